@@ -1,0 +1,4 @@
+#include "logging.h"
+
+Q_LOGGING_CATEGORY(lcScreens, "bolachim.screens", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcPause, "bolachim.pause", QtWarningMsg)

@@ -1,0 +1,45 @@
+// Bolachim: start-up. Sets up the application, the character's stage and the five screens, then
+// loads and shows the addition screen.
+#include "calculator.h"
+#include "drills.h"
+#include "funcoes.h"
+#include "screens.h"
+#include "agent.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTimer>
+#include <QTranslator>
+
+int main(int argc, char *argv[])
+{
+    // Windows are placed at fixed positions, which Wayland does not allow: prefer X11 (XWayland)
+    // when both are there, and fall back to whatever Qt finds otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("bolachim"));
+    QApplication::setApplicationDisplayName(QString::fromUtf16(Funcoes::ProgramTitle));
+    QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("bolachim"));
+    // The program decides when it ends (the farewell, or the last visible screen closed); the
+    // character's own window never keeps it alive.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Everything the child sees is Brazilian Portuguese, Qt's own buttons and dialogs included.
+    // Only the decimal separator follows the user's regional settings.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qt"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+
+    speech::Stage stage;
+    Screens screens;
+    AddPracticeScreens(screens, stage);
+    AddCalculatorScreen(screens, stage);
+
+    QTimer::singleShot(0, &screens, [&screens] { screens.show(QStringLiteral("frmSomar")); });
+    return QApplication::exec();
+}

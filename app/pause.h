@@ -1,0 +1,79 @@
+// The timed pause, the clock it measures with, and the program's "ending" state.
+//
+// Pause() waits on a nested event loop: window events keep being handled while it waits, and the
+// processor sleeps in between. The time it measures comes from a replaceable Clock, so tests move
+// time by hand instead of waiting. Pause never decides anything about screens: a handler that
+// waited checks for itself whether its window is still there.
+#pragma once
+
+#include <QObject>
+#include <QtGlobal>
+
+// Where the program reads the time.
+class Clock : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~Clock() override;
+
+    // Milliseconds on a steady clock that never goes back and is not moved by setting the time.
+    virtual qint64 steadyMs() const = 0;
+    // Seconds since local midnight, with fractions; restarts at 0 at midnight.
+    virtual double secondsSinceMidnight() const = 0;
+    // True when the steady time advances by itself, so a pause may arm a real timer.
+    virtual bool runsByItself() const = 0;
+
+Q_SIGNALS:
+    // The time was moved by hand (tests): waiting pauses look at the clock again.
+    void moved();
+};
+
+// The computer's clocks.
+class SystemClock final : public Clock
+{
+    Q_OBJECT
+public:
+    using Clock::Clock;
+    qint64 steadyMs() const override;
+    double secondsSinceMidnight() const override;
+    bool runsByItself() const override { return true; }
+};
+
+// A clock that only moves when told to; for tests.
+class ManualClock final : public Clock
+{
+    Q_OBJECT
+public:
+    explicit ManualClock(double secondsSinceMidnight = 12 * 3600, QObject *parent = nullptr);
+    qint64 steadyMs() const override { return m_steadyMs; }
+    double secondsSinceMidnight() const override { return m_wall; }
+    bool runsByItself() const override { return false; }
+
+    // Time passes: both the steady time and the wall clock move on (the wall clock wraps at
+    // midnight).
+    void advance(double seconds);
+    // Someone sets the wall clock: only secondsSinceMidnight changes.
+    void setWallClock(double secondsSinceMidnight);
+
+private:
+    qint64 m_steadyMs = 0;
+    double m_wall;
+};
+
+// The clock in use. Until setCurrentClock() is called it is a SystemClock. setCurrentClock(nullptr) goes back
+// to the system clock; the caller keeps ownership of what it installs.
+Clock &currentClock();
+void setCurrentClock(Clock *clock);
+
+// Waits at least `seconds` while events keep being handled; see the header comment.
+// Pauses nest: an inner pause started by a handler runs to its end before the outer one resumes.
+// A pause of 0 or less returns at once without handling any event.
+void Pause(float seconds);
+
+// Once the program has been told to end, every pause returns and handlers start no new work.
+bool ProgramEnding();
+// Marks the program as ending and stops its event loops with `exitCode`.
+void EndProgram(int exitCode = 0);
+// For tests that run several programs' worth of screens in one process.
+void ResetProgramEnding();

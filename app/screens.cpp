@@ -1,0 +1,145 @@
+#include "screens.h"
+
+#include "logging.h"
+#include "pause.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+
+Screen::Screen(Screens &screens, const QString &name)
+    : QObject(&screens)
+    , m_screens(screens)
+{
+    setObjectName(name);
+    screens.add(this);
+}
+
+Screen::~Screen()
+{
+    // The program is ending: the window goes without any unload handler.
+    delete m_window.data();
+}
+
+bool Screen::isVisible() const
+{
+    return m_window && m_window->isVisible();
+}
+
+void Screen::show()
+{
+    if (ProgramEnding())
+        return;
+    if (!m_window) {
+        qCDebug(lcScreens).noquote() << "load" << name();
+        QWidget *w = createWindow();
+        Q_ASSERT(w);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->installEventFilter(this);
+        m_window = w;
+        ++m_loadCount;
+        const quint64 thisLoad = m_loadCount;
+        loadSequence();
+        // The load sequence may have left the screen again (or the program may be ending).
+        if (!m_window || m_loadCount != thisLoad || ProgramEnding())
+            return;
+    }
+    showWindow();
+}
+
+void Screen::showWindow()
+{
+    if (!m_window || m_window->isVisible())
+        return;
+    qCDebug(lcScreens).noquote() << "show" << name();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void Screen::hide()
+{
+    if (!m_window || !m_window->isVisible())
+        return;
+    qCDebug(lcScreens).noquote() << "hide" << name();
+    m_window->hide();
+}
+
+void Screen::unload()
+{
+    if (!m_window)
+        return;
+    qCDebug(lcScreens).noquote() << "unload" << name();
+    windowClosing();
+    QWidget *w = m_window;
+    m_window = nullptr;
+    w->removeEventFilter(this);
+    w->hide();
+    // A handler of one of the window's own controls may still be running.
+    w->deleteLater();
+    unloaded();
+}
+
+bool Screen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Close) {
+        // The close box unloads the screen; we delete the window ourselves.
+        event->ignore();
+        unload();
+        m_screens.windowClosedByUser(this);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Screens::add(Screen *screen)
+{
+    Q_ASSERT(!m_byName.contains(screen->name()));
+    m_byName.insert(screen->name(), screen);
+    m_order.append(screen);
+}
+
+Screen *Screens::screen(const QString &name) const
+{
+    Screen *s = m_byName.value(name);
+    Q_ASSERT_X(s, "Screens::screen", qPrintable(name));
+    return s;
+}
+
+void Screens::show(const QString &name)
+{
+    screen(name)->show();
+}
+
+void Screens::hide(const QString &name)
+{
+    screen(name)->hide();
+}
+
+void Screens::unload(const QString &name)
+{
+    screen(name)->unload();
+}
+
+void Screens::end(int exitCode)
+{
+    EndProgram(exitCode);
+}
+
+bool Screens::anyVisible() const
+{
+    for (Screen *s : m_order) {
+        if (s->isVisible())
+            return true;
+    }
+    return false;
+}
+
+// Closing the window of the only visible screen ends the program, even when other screens are
+// still loaded but hidden behind it: a child who closes the last window they can see expects the
+// program to be gone, not to keep running invisibly.
+void Screens::windowClosedByUser(Screen *screen)
+{
+    Q_EMIT closedByUser(screen);
+    if (!anyVisible() && !ProgramEnding())
+        end(0);
+}

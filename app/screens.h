@@ -1,0 +1,94 @@
+// The program's screens and the operations on them: show, hide, unload and end.
+//
+// A Screen object lives for the whole run and holds the screen's own fields; its window (the form
+// with its controls) exists only while the screen is loaded. Screens are addressed by name through
+// the one Screens registry. This module knows no concrete screen: drills/ and calculator/ derive
+// from Screen, and the program's start-up registers them.
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class Screens;
+
+class Screen : public QObject
+{
+    Q_OBJECT
+public:
+    Screen(Screens &screens, const QString &name);
+    ~Screen() override;
+
+    QString name() const { return objectName(); }
+    Screens &screens() const { return m_screens; }
+
+    // The window while loaded, else nullptr.
+    QWidget *window() const { return m_window; }
+    bool isLoaded() const { return m_window != nullptr; }
+    bool isVisible() const;
+    // Rises at every load. A handler that waits (Pause) remembers it and compares afterwards: a
+    // different value, or isLoaded() false, means the window it started on is gone.
+    quint64 loadCount() const { return m_loadCount; }
+
+    // Loads the screen if it is not loaded (its load sequence runs), then makes it visible.
+    void show();
+    // Makes it invisible; it stays loaded with everything on it.
+    void hide();
+    // Its window and controls go (the window is deleted once the running handler has returned);
+    // the screen's own fields keep their values. Does nothing when not loaded.
+    void unload();
+
+protected:
+    // Builds the window with its controls; it is not shown yet.
+    virtual QWidget *createWindow() = 0;
+    // The screen's load sequence. The window exists and is not visible yet, unless the sequence
+    // calls showWindow() itself.
+    virtual void loadSequence() = 0;
+    // The window is about to go: release what it holds (its character) here.
+    virtual void windowClosing() {}
+    // The screen's unload handler, run after the window has gone.
+    virtual void unloaded() {}
+
+    // Makes the window visible without waiting for the load sequence to end.
+    void showWindow();
+
+private:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    Screens &m_screens;
+    QPointer<QWidget> m_window;
+    quint64 m_loadCount = 0;
+};
+
+class Screens : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    void add(Screen *screen);
+    Screen *screen(const QString &name) const;
+    QList<Screen *> all() const { return m_order; }
+
+    void show(const QString &name);
+    void hide(const QString &name);
+    void unload(const QString &name);
+    // Stops the whole program at once; no unload handler runs.
+    void end(int exitCode = 0);
+
+    // Whether a screen's window is on view.
+    bool anyVisible() const;
+
+Q_SIGNALS:
+    // A screen's window was closed with its close box and it was unloaded.
+    void closedByUser(Screen *screen);
+
+private:
+    friend class Screen;
+    void windowClosedByUser(Screen *screen);
+
+    QHash<QString, Screen *> m_byName;
+    QList<Screen *> m_order;
+};

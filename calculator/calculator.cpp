@@ -1,0 +1,3 @@
+#include "calculator.h"
+
+void AddCalculatorScreen(Screens &, speech::Stage &) {}

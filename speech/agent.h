@@ -1,0 +1,132 @@
+// The speaking character, as the screens use it.
+//
+// Each screen's window owns an AgentControl (the screen calls it Agent1). Through its Characters
+// the screen loads the character "Snapper" from "Snapper.acs" and keeps the loaded AgentCharacter
+// as its Assistant, on which it sets LanguageID and calls Show, MoveTo and Speak. Speak queues the
+// text and returns at once. Behind these calls there is one Stage per program: the one visible
+// character window with its speech balloon, the one queue of utterances in call order, the voice
+// and the audio output. Releasing an AgentControl (its window going away) drops its pending
+// utterances and nobody else's. Nothing here knows any screen.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+namespace speech {
+
+class StagePrivate;
+
+struct StageOptions
+{
+    // Show the character window and its balloon. Tests of screens may go without it.
+    bool window = true;
+    // Synthesise and play the voice. Without it, utterances still take the time they would take.
+    bool voice = true;
+};
+
+// A request in the queue, as tests and diagnostics see it.
+struct QueuedUtterance
+{
+    quint64 owner; // the AgentControl that asked
+    QString text;
+};
+
+// The one character on the desktop and its queue; the program makes one and hands it to every
+// screen.
+class Stage : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Stage(StageOptions options = {}, QObject *parent = nullptr);
+    ~Stage() override;
+
+    // Requests waiting to be spoken (not the one being spoken), oldest first.
+    QList<QueuedUtterance> pending() const;
+    // The request being spoken, if any.
+    bool speaking() const;
+
+    // Used by AgentCharacter.
+    void show(quint64 owner);
+    void moveTo(quint64 owner, int x, int y);
+    void speak(quint64 owner, const QString &text, int languageId);
+    void release(quint64 owner);
+
+Q_SIGNALS:
+    // Every Speak call, in call order, as it is made.
+    void speakRequested(const QString &text);
+    void utteranceStarted(const QString &text);
+    void utteranceFinished(const QString &text);
+
+private:
+    std::unique_ptr<StagePrivate> d;
+};
+
+class AgentControl;
+
+// A loaded character: what a screen keeps as its Assistant.
+class AgentCharacter : public QObject
+{
+    Q_OBJECT
+public:
+    QString Name() const { return objectName(); }
+
+    // The language of speech; 1046 is Brazilian Portuguese.
+    int LanguageID = 1046;
+
+    void Show();
+    void MoveTo(int x, int y);
+    void Speak(const QString &text);
+
+private:
+    friend class AgentCharacters;
+    AgentCharacter(AgentControl &control, const QString &id);
+    AgentControl &m_control;
+};
+
+// The characters loaded through one control.
+class AgentCharacters
+{
+public:
+    // Loads character `characterId` from the character file `loadKey` (a bare file name, looked
+    // for in the program's folder, then the installed data folder, then the copy built into the
+    // program). A file that cannot be read, or that has no such character, is reported in a
+    // message box and the program ends with a non-zero status.
+    void Load(const QString &characterId, const QString &loadKey);
+    // The loaded character with that id, or nullptr.
+    AgentCharacter *Item(const QString &characterId) const;
+    AgentCharacter *operator()(const QString &characterId) const { return Item(characterId); }
+
+private:
+    friend class AgentControl;
+    explicit AgentCharacters(AgentControl &control) : m_control(control) {}
+    AgentControl &m_control;
+    QHash<QString, AgentCharacter *> m_loaded;
+};
+
+// The speaking-character control of one screen window (Agent1). Destroying it, or release(),
+// releases its characters and drops its pending requests.
+class AgentControl : public QObject
+{
+    Q_OBJECT
+public:
+    AgentControl(Stage &stage, QObject *window);
+    ~AgentControl() override;
+
+    AgentCharacters Characters;
+
+    void release();
+    quint64 id() const { return m_id; }
+    Stage *stage() const { return m_stage; }
+
+private:
+    QPointer<Stage> m_stage;
+    quint64 m_id;
+    bool m_released = false;
+};
+
+} // namespace speech
