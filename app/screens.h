@@ -69,7 +69,10 @@ public:
     using QObject::QObject;
 
     void add(Screen *screen);
+    // The screen with that name; it must exist.
     Screen *screen(const QString &name) const;
+    // The screen with that name, or nullptr.
+    Screen *find(const QString &name) const { return m_byName.value(name); }
     QList<Screen *> all() const { return m_order; }
 
     void show(const QString &name);

@@ -148,4 +148,16 @@ void AgentControl::release()
     Characters.m_loaded.clear();
 }
 
+AgentCharacter *SetUpCharacter(AgentControl &agent, std::optional<QPoint> position)
+{
+    const QString id = QStringLiteral("Snapper");
+    agent.Characters.Load(id, QStringLiteral("Snapper.acs"));
+    AgentCharacter *character = agent.Characters(id);
+    character->LanguageID = 1046;
+    character->Show();
+    if (position)
+        character->MoveTo(position->x(), position->y());
+    return character;
+}
+
 } // namespace speech

@@ -12,10 +12,12 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace speech {
 
@@ -128,5 +130,11 @@ private:
     quint64 m_id;
     bool m_released = false;
 };
+
+// The character set-up every screen runs as it loads: load "Snapper" from "Snapper.acs" through
+// `agent`, take the loaded character, set its language to Brazilian Portuguese, show it and, when
+// `position` is given, move it there (screen pixels). Returns the character, which the screen
+// keeps as its Assistant.
+AgentCharacter *SetUpCharacter(AgentControl &agent, std::optional<QPoint> position);
 
 } // namespace speech
