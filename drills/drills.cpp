@@ -9,10 +9,29 @@
 #include "ui_frmSub.h"
 
 #include <QCoreApplication>
+#include <QFont>
+#include <QList>
+#include <QVariant>
 #include <QWidget>
 
 namespace drills {
 namespace {
+
+// A form file can only hold whole point sizes; a widget whose font size has a fraction carries it
+// in its "pointSizeF" property, applied here once the form is built.
+void applyFractionalPointSizes(QWidget *form)
+{
+    QList<QWidget *> widgets{form};
+    widgets += form->findChildren<QWidget *>();
+    for (QWidget *w : std::as_const(widgets)) {
+        const QVariant size = w->property("pointSizeF");
+        if (!size.isValid())
+            continue;
+        QFont font = w->font();
+        font.setPointSizeF(size.toDouble());
+        w->setFont(font);
+    }
+}
 
 template<class Form>
 QWidget *build()
@@ -20,6 +39,7 @@ QWidget *build()
     auto *w = new QWidget;
     Form form;
     form.setupUi(w);
+    applyFractionalPointSizes(w);
     return w;
 }
 
