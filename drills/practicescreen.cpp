@@ -112,14 +112,17 @@ QWidget *PracticeScreen::createWindow()
         box->setPalette(p);
     }
 
+    // The two handlers that wait run queued, after the click has been handled: while they wait,
+    // the child may leave the screen, and its window must then be free to go with no handler of
+    // its own controls still running.
     connect(control<QPushButton>(form, m_info.checkButton), &QPushButton::clicked, this,
-            &PracticeScreen::CheckAnswer);
+            &PracticeScreen::CheckAnswer, Qt::QueuedConnection);
     for (const NavigationButton &nav : m_info.navigation) {
         connect(control<QPushButton>(form, nav.button), &QPushButton::clicked, this,
                 [this, target = nav.target] { navigate(target); });
     }
     connect(control<QPushButton>(form, u"cmdSair"), &QPushButton::clicked, this,
-            &PracticeScreen::farewell);
+            &PracticeScreen::farewell, Qt::QueuedConnection);
     connect(control<QPushButton>(form, u"cmdCalcular"), &QPushButton::clicked, this,
             &PracticeScreen::openCalculator);
 
@@ -217,6 +220,8 @@ void PracticeScreen::NewProblem()
 
 void PracticeScreen::CheckAnswer()
 {
+    if (!isLoaded())
+        return; // the window that was clicked has gone meanwhile
     // After the goodbye nothing is judged any more: the program ends with the farewell's pause.
     if (m_context.farewellUnderWay)
         return;
@@ -278,6 +283,8 @@ void PracticeScreen::navigate(QStringView target)
 
 void PracticeScreen::farewell()
 {
+    if (!isLoaded())
+        return;
     speak(u"Tchau "_s + Funcoes::ChildName);
     m_context.farewellUnderWay = true;
     Pause(5);

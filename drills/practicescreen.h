@@ -81,16 +81,16 @@ class PracticeScreen final : public Screen
 public:
     PracticeScreen(Screens &screens, const PracticeScreenInfo &info, PracticeContext &context);
 
-    // The practice cycle (public for the screen's own controls and for tests).
-    void NewProblem();
-    void CheckAnswer();
-
 protected:
     QWidget *createWindow() override;
     void loadSequence() override;
     void windowClosing() override;
 
 private:
+    // The practice cycle: draw and ask a problem; judge the answer, wait, ask the next one.
+    void NewProblem();
+    void CheckAnswer();
+
     void welcome();
     void speak(const QString &text);
     void navigate(QStringView target);
