@@ -141,7 +141,7 @@ public:
     {
         QPushButton *b = button(screenName, buttonName);
         QVERIFY2(b, qPrintable(screenName + u'.' + buttonName));
-        QTest::mouseClick(b, Qt::LeftButton);
+        QTest::mouseClick(b->window()->windowHandle(), Qt::LeftButton, {}, b->mapTo(b->window(), b->rect().center()));
         settle();
     }
     void typeAnswer(const QString &screenName, const QString &text)

@@ -410,6 +410,10 @@ private Q_SLOTS:
                 p.click(u"frmSub"_s, u"Command1"_s);
                 duringPause << u"Vamos brincar um pouco com Soma!"_s << p.questionOnView(u"frmSomar"_s, u" mais "_s);
             }
+            // The rest of the pause goes by: the window left is destroyed while the check that
+            // started on it is still waiting.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(oldWindow.isNull());
         };
         const qsizetype mark = p.spoken.size();
         p.click(u"frmSomar"_s, u"cmdSomar"_s);
