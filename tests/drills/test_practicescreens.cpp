@@ -5,9 +5,18 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 
 namespace {
+
+QStringList *screenLog = nullptr;
+
+void recordScreenLog(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (screenLog && QLatin1StringView(context.category) == QLatin1StringView("bolachim.screens"))
+        *screenLog << message;
+}
 
 const QStringList practiceScreens{u"frmSomar"_s, u"frmSub"_s, u"frmMulti"_s, u"frmDiv"_s};
 
@@ -194,6 +203,26 @@ private Q_SLOTS:
         QCOMPARE(Funcoes::ScreenTitle, u"Divisão!"_s);
         p.click(u"frmDiv"_s, u"cmdSub"_s);
         QCOMPARE(Funcoes::ScreenTitle, u"Subtração!"_s);
+    }
+
+    void everyMoveIsLogged()
+    {
+        QStringList log;
+        screenLog = &log;
+        QLoggingCategory::setFilterRules(u"bolachim.screens.debug=true"_s);
+        const QtMessageHandler previous = qInstallMessageHandler(recordScreenLog);
+        {
+            Program p({}, true);
+            p.start(u"Ana"_s);
+            p.click(u"frmSomar"_s, u"cmdDiv"_s);
+            p.click(u"frmDiv"_s, u"cmdCalcular"_s);
+        }
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        screenLog = nullptr;
+        const QStringList expected{u"load frmSomar"_s, u"show frmSomar"_s, u"unload frmSomar"_s, u"load frmDiv"_s,
+                                   u"show frmDiv"_s, u"hide frmDiv"_s, u"load FrmCalcular"_s, u"show FrmCalcular"_s};
+        QCOMPARE(log, expected);
     }
 
     // --- The practice cycle through the real controls ---------------------------------------
