@@ -127,7 +127,9 @@ QWidget *PracticeScreen::createWindow()
             &PracticeScreen::openCalculator);
 
     // Enter in the answer box submits the answer the way the child would by hand: Tab to the
-    // check button, then Enter on it.
+    // check button, then Enter on it. The forms mark every button "autoDefault", which outside a
+    // dialog only means that Enter presses the button that has the focus; none is a default
+    // button.
     m_answer->installEventFilter(new EventHook(m_answer, [this](QObject *, QEvent *event) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
