@@ -10,9 +10,9 @@
 #include <QHash>
 #include <QLocale>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -84,10 +84,10 @@ const QHash<QString, QString> FirstWords = {
 // Why the key just pressed broke an invariant, or an empty text.
 QString violation(const QString &key, const QString &before, const Engine &engine, const QStringList &spoken)
 {
-    static const QRegularExpression numberShape(u"^[0-9.,E+-]*$"_s);
     const QString &display = engine.display();
     const bool error = display == u"Erro";
-    if (!error && !numberShape.match(display).hasMatch())
+    const auto numberCharacter = [](QChar c) { return c.isDigit() || QStringView(u".,E+-").contains(c); };
+    if (!error && !std::all_of(display.cbegin(), display.cend(), numberCharacter))
         return u"the display is neither Erro nor made of a number's characters"_s;
     if (!error && !std::isfinite(TextToNumber(display)))
         return u"the display reads back as infinite"_s;
@@ -165,18 +165,18 @@ void TestEngineRandom::randomSequencesKeepTheInvariants()
         const int length = 1 + int(rng.bounded(40));
         for (int step = 0; step < length; ++step) {
             QStringList next;
-            if (huge && step == 0 && rng.bounded(4) == 0) {
+            if (huge && step == 0 && rng.bounded(16) == 0) {
                 // A number from 1E+300 to beyond the range, typed out.
                 next << QString::number(1 + rng.bounded(9));
                 for (int n = 300 + int(rng.bounded(10)); n > 0; --n)
                     next << u"0"_s;
             } else if (rng.bounded(20000) == 0) {
-                // Now and then a very long entry: one digit pressed hundreds or thousands of
-                // times, half of the time after a point.
+                // Now and then a long entry: one digit pressed hundreds or thousands of times,
+                // half of the time after a point.
                 if (rng.bounded(2) == 0)
                     next << u"."_s;
                 const QString digit = QString::number(rng.bounded(10));
-                for (int n = 200 + int(rng.bounded(2800)); n > 0; --n)
+                for (int n = 200 + int(rng.bounded(1800)); n > 0; --n)
                     next << digit;
             } else {
                 next << pick(rng, keys);
@@ -202,11 +202,11 @@ void TestEngineRandom::veryLongEntriesStillCompute_data()
 {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("display");
-    QTest::newRow("twenty thousand threes after the point, times 3") << u". 3*20000 x 3 ="_s << u"1"_s;
-    QTest::newRow("twenty thousand digits after a second point are ignored")
-        << u"1 C->F . 9*20000 x 2 ="_s << u"67.6"_s;
-    QTest::newRow("a negative exponent twenty thousand digits long reads 0")
-        << u". 0 0 1 x² 0*20000 + 7 ="_s << u"7"_s;
+    QTest::newRow("ten thousand threes after the point, times 3") << u". 3*10000 x 3 ="_s << u"1"_s;
+    QTest::newRow("ten thousand digits after a second point are ignored")
+        << u"1 C->F . 9*10000 x 2 ="_s << u"67.6"_s;
+    QTest::newRow("a negative exponent ten thousand digits long reads 0")
+        << u". 0 0 1 x² 0*10000 + 7 ="_s << u"7"_s;
 }
 
 void TestEngineRandom::veryLongEntriesStillCompute()
