@@ -59,10 +59,10 @@ QWidget *FrmCalcular::createWindow()
     m_form = form;
     Ui::FrmCalcular &ui = form->ui;
 
-    // A fixed border with a close box and neither minimise nor maximise.
+    // A close box and neither minimise nor maximise; the form's minimum and maximum sizes are
+    // equal, so the border is fixed.
     form->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                         | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                         | Qt::MSWindowsFixedSizeDialogHint);
+                         | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     // Designer fonts have whole point sizes only.
     QFont keyFont = form->font();
     keyFont.setPointSizeF(8.25);

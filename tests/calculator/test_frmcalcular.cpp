@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void buttons();
     void keyboard_data();
     void keyboard();
+    void fractionsOnACommaSystem();
     void offAndBackKeepsDisplayAndCalculation();
     void altOSwitchesOff();
     void closeBoxAndBackShowsZeroAndKeepsTheCalculation();
@@ -333,6 +335,24 @@ void TestFrmCalcular::keyboard()
     type(keys);
     QCOMPARE(this->display(), display);
     QCOMPARE(m_spoken, spoken);
+}
+
+// The display writes results with the regional separator, reads only up to it, and types "."
+// whichever decimal key is pressed; the spoken results always say ".".
+void TestFrmCalcular::fractionsOnACommaSystem()
+{
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+    QVERIFY(open());
+    type(u"5/2="_s);
+    QCOMPARE(display(), u"2,5"_s);
+    type(u"+1="_s);
+    QCOMPARE(display(), u"3"_s);
+    type(u"1,5"_s);
+    click(u"cmdSqr"_s);
+    QCOMPARE(display(), u"2,25"_s);
+    QCOMPARE(m_spoken, said(u"Cinco|Dividido por |Dois|Igual a | 2.5|Mais|Um|Igual a | 3|"
+                            u"Um|Vírgula|Cinco| 1.5 ao quadrado| é igual a 2,25"_s));
 }
 
 void TestFrmCalcular::offAndBackKeepsDisplayAndCalculation()
