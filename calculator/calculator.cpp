@@ -7,9 +7,6 @@
 #include "screens.h"
 
 #include <QAbstractButton>
-#include <QFont>
-#include <QGuiApplication>
-#include <QPalette>
 #include <QPoint>
 #include <QPointer>
 
@@ -58,21 +55,6 @@ QWidget *FrmCalcular::createWindow()
     auto *form = new CalculatorWindow;
     m_form = form;
     Ui::FrmCalcular &ui = form->ui;
-
-    // A close box and neither minimise nor maximise; the form's minimum and maximum sizes are
-    // equal, so the border is fixed.
-    form->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                         | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    // Designer fonts have whole point sizes only.
-    QFont keyFont = form->font();
-    keyFont.setPointSizeF(8.25);
-    form->setFont(keyFont);
-    // The display's background is the system's highlighted-text colour.
-    QPalette displayPalette = ui.Display->palette();
-    displayPalette.setColor(QPalette::Window, QGuiApplication::palette().color(QPalette::HighlightedText));
-    ui.Display->setPalette(displayPalette);
-    // The client area's place on the screen; platforms that place windows themselves ignore it.
-    form->setGeometry(140, 114, 252, 257);
 
     m_agent = new speech::AgentControl(m_stage, form);
 

@@ -1,13 +1,30 @@
 #include "calculatorwindow.h"
 
 #include <QAbstractButton>
+#include <QFont>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPalette>
 #include <QTimer>
 
 CalculatorWindow::CalculatorWindow(QWidget *parent)
     : QWidget(parent)
 {
     ui.setupUi(this);
+    // A close box and neither minimise nor maximise; the form's minimum and maximum sizes are
+    // equal, so the border is fixed.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    // Designer fonts have whole point sizes only.
+    QFont keyFont = font();
+    keyFont.setPointSizeF(8.25);
+    setFont(keyFont);
+    // The display's background is the system's highlighted-text colour.
+    QPalette displayPalette = ui.Display->palette();
+    displayPalette.setColor(QPalette::Window, QGuiApplication::palette().color(QPalette::HighlightedText));
+    ui.Display->setPalette(displayPalette);
+    // The client area's place on the screen; platforms that place windows themselves ignore it.
+    setGeometry(140, 114, 252, 257);
 }
 
 QAbstractButton *CalculatorWindow::buttonForKey(const QKeyEvent &event) const

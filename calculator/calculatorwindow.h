@@ -1,4 +1,5 @@
-// The window of FrmCalcular: the Designer form, and the keyboard keys that press its buttons.
+// The window of FrmCalcular: the Designer form with its colours, fonts and place on the screen, and
+// the keyboard keys that press its buttons.
 #pragma once
 
 #include "ui_FrmCalcular.h"
