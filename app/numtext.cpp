@@ -1,7 +1,7 @@
 #include "numtext.h"
 
-#include <QString>
 #include <QLocale>
+#include <QString>
 
 #include <algorithm>
 #include <charconv>
