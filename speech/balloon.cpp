@@ -1,5 +1,7 @@
 #include "balloon.h"
 
+#include "stagewindow.h"
+
 #include <QBitmap>
 #include <QGuiApplication>
 #include <QPainter>
@@ -67,7 +69,7 @@ void Balloon::say(const QString &text, const QRect &character)
     layOut();
     place(character);
     show();
-    raise();
+    raiseStageWindow(this);
     update();
 }
 
@@ -117,6 +119,8 @@ void Balloon::place(const QRect &character)
     m_tailX = qBound(radius + 12, character.center().x() - x, whole.width() - radius - 12);
 
     setGeometry(QRect(QPoint(x, y), whole));
+    if (!windowSystemIsX11())
+        return;
     // The outline as the window's shape, for desktops without a compositing window manager.
     QImage shape(size(), QImage::Format_ARGB32);
     shape.fill(Qt::transparent);

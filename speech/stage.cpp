@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 
@@ -135,6 +136,7 @@ public:
     QTimer tickTimer;
     QTimer leaveTimer;
     QMetaObject::Connection clockMoved;
+    QPointer<QWindow> lastFocusWindow;
 
     std::unique_ptr<SpeakerThread> speaker;
     enum class VoiceState { Starting, Ready, Unavailable } voiceState = VoiceState::Starting;
@@ -233,6 +235,19 @@ void StagePrivate::ensureWindow()
     balloon = std::make_unique<Balloon>();
     connect(window.get(), &CharacterWindow::characterMoved, this,
             [this] { balloon->follow(window->characterRect()); });
+    // Our windows ask never to be activated; where a window system activates them anyway, the
+    // window the child was using gets its activation back at once.
+    lastFocusWindow = QGuiApplication::focusWindow();
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *w) {
+        if (!w)
+            return;
+        if (w == window->windowHandle() || w == balloon->windowHandle()) {
+            if (lastFocusWindow)
+                lastFocusWindow->requestActivate();
+        } else {
+            lastFocusWindow = w;
+        }
+    });
 }
 
 qint64 StagePrivate::positionMs() const
@@ -275,7 +290,7 @@ void StagePrivate::startNext()
 
     qCDebug(lcSpeech).noquote() << "utterance start:" << jsonString(r.text);
     if (window && window->isOnStage()) {
-        window->raise();
+        raiseStageWindow(window.get());
         balloon->say(r.text, window->characterRect());
     }
     const QString text = r.text;
@@ -540,7 +555,7 @@ void Stage::show(quint64 owner)
         d->window->moveCharacter(*d->position);
         d->window->appear();
     } else {
-        d->window->raise();
+        raiseStageWindow(d->window.get());
     }
 }
 

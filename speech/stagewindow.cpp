@@ -33,6 +33,18 @@ constexpr int blinkFrameMs = 45;
 
 } // namespace
 
+bool windowSystemIsX11()
+{
+    return QGuiApplication::platformName() == QLatin1StringView("xcb");
+}
+
+void raiseStageWindow(QWidget *window)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1StringView("offscreen") && platform != QLatin1StringView("minimal"))
+        window->raise();
+}
+
 CharacterWindow::CharacterWindow(QWidget *parent)
     : QWidget(parent,
               Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
@@ -150,7 +162,7 @@ void CharacterWindow::paintEvent(QPaintEvent *)
 // a mask cut to the character's outline keeps it clean there, and costs nothing with one.
 void CharacterWindow::updateMask()
 {
-    if (!m_art)
+    if (!m_art || !windowSystemIsX11())
         return;
     renderLayers();
     QImage shape(size(), QImage::Format_ARGB32);
@@ -174,7 +186,7 @@ void CharacterWindow::appear()
     if (!m_art)
         return;
     if (m_onStage && m_appear.state() != QAbstractAnimation::Running) {
-        raise();
+        raiseStageWindow(this);
         return;
     }
     m_onStage = true;
@@ -186,7 +198,7 @@ void CharacterWindow::appear()
     m_opacity = 0;
     updateMask();
     show();
-    raise();
+    raiseStageWindow(this);
     m_appear.start();
     scheduleBlink();
 }

@@ -17,6 +17,13 @@
 
 namespace speech {
 
+// The window system in use cuts windows to a shape, and stacks them: X11. Without a compositing
+// window manager, X11 shows black where a translucent window is transparent, so our windows are cut
+// to their outline there; the offscreen platform of the tests does neither.
+bool windowSystemIsX11();
+// Brings a window of ours to the top, where the window system lets a program do that.
+void raiseStageWindow(QWidget *window);
+
 class CharacterWindow : public QWidget
 {
     Q_OBJECT
