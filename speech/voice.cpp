@@ -58,13 +58,12 @@ Viseme visemeForPhoneme(QStringView p)
 
 Voice::Voice() = default;
 
+// espeak-ng is loaded once per process and stays loaded: espeak_Terminate() followed by another
+// espeak_Initialize() hangs in espeak-ng 1.51, and a test process makes several voices in turn.
 Voice::~Voice()
 {
-    if (m_owner) {
-        if (m_sampleRate > 0)
-            espeak_Terminate();
+    if (m_owner)
         s_taken = false;
-    }
 }
 
 bool Voice::initialize(QString *reason)
@@ -80,10 +79,10 @@ bool Voice::initialize(QString *reason)
         }
         m_owner = true;
     }
-    // Synchronous: the PCM comes to our callback, on this thread. 20 ms buffers keep the first
-    // sound close to the request. DONT_EXIT: missing data must not end the program.
-    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 20, nullptr,
-                                       espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_DONT_EXIT);
+    // Synchronous: the PCM comes to our callback, on the calling thread. 20 ms buffers keep the
+    // first sound close to the request. DONT_EXIT: missing data must not end the program.
+    static const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 20, nullptr,
+                                              espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0) {
         if (reason)
             *reason = u"espeak-ng could not start (its data is missing?)"_s;
@@ -129,7 +128,7 @@ int synthCallback(short *wav, int count, espeak_EVENT *events)
     Synthesis *s = running;
     QList<VoiceEvent> out;
     for (espeak_EVENT *e = events; s && e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
-        if (e->type == espeakEVENT_WORD) {
+        if (e->type == espeakEVENT_WORD && e->length > 0) {
             // 1-based code point position in the text we gave.
             const int cp = qBound(0, e->text_position - 1, int(s->utf16Index.size()) - 1);
             const int cpEnd = qBound(0, e->text_position - 1 + e->length, int(s->utf16Index.size()) - 1);
