@@ -194,15 +194,13 @@ void Balloon::paintEvent(QPaintEvent *)
     if (!m_layout)
         return;
     const qreal top = (m_tailUp ? tailHeight + 2 : 2) + padding;
-    QTextLayout::FormatRange said, unsaid;
+    // The whole text faint, and what has been said drawn over it in full ink.
+    QTextLayout::FormatRange said;
     said.start = 0;
     said.length = int(m_revealed);
     said.format.setForeground(ink);
-    unsaid.start = int(m_revealed);
-    unsaid.length = int(m_text.size() - m_revealed);
-    unsaid.format.setForeground(faintInk);
-    p.setPen(ink);
-    m_layout->draw(&p, QPointF((width() - m_textSize.width()) / 2.0, top), {said, unsaid});
+    p.setPen(faintInk);
+    m_layout->draw(&p, QPointF((width() - m_textSize.width()) / 2.0, top), {said});
 }
 
 } // namespace speech

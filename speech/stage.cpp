@@ -398,6 +398,10 @@ void StagePrivate::animate(qint64 pos)
         if (c.wordAt >= 0) {
             const VoiceEvent &w = c.words[c.wordAt];
             said = c.request.reading.sourceEnd(w.textPosition + w.textLength);
+            // The punctuation that closes a word goes with it ("parabéns!").
+            const QString &text = c.request.text;
+            while (said < text.size() && !text[said].isSpace() && !text[said].isLetterOrNumber())
+                ++said;
         }
     }
     window->setMouth(mouth);
@@ -621,6 +625,11 @@ int StageDiagnostics::mouth(const Stage &stage)
 QString StageDiagnostics::balloonText(const Stage &stage)
 {
     return stage.d->balloon && stage.d->balloon->isVisible() ? stage.d->balloon->text() : QString();
+}
+
+qsizetype StageDiagnostics::balloonRevealed(const Stage &stage)
+{
+    return stage.d->balloon && stage.d->balloon->isVisible() ? stage.d->balloon->revealed() : 0;
 }
 
 } // namespace speech

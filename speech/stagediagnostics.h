@@ -20,6 +20,8 @@ struct StageDiagnostics
     // The mouth shape and the balloon's text being shown (empty when no balloon is up).
     static int mouth(const Stage &stage);
     static QString balloonText(const Stage &stage);
+    // How much of the balloon's text is shown as said.
+    static qsizetype balloonRevealed(const Stage &stage);
 };
 
 } // namespace speech

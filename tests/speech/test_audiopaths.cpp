@@ -153,25 +153,39 @@ private Q_SLOTS:
         QVERIFY2(took > 3000 && took < 12000, qPrintable(QString::number(took)));
     }
 
-    // The mouth follows the voice also when nobody can hear it.
-    void mouthMovesWithoutSound()
+    // The mouth and the balloon follow the voice, also when nobody can hear it: the mouth takes
+    // the shapes of the sounds, and the balloon shows the words as far as they have been said.
+    void mouthAndBalloonFollowVoiceWithoutSound()
     {
         speech::Stage stage({.window = true, .voice = true});
         QObject window;
         speech::AgentControl agent(stage, &window);
         speech::AgentCharacter *assistant = speech::SetUpCharacter(agent, QPoint(350, 350));
         QSignalSpy finished(&stage, &speech::Stage::utteranceFinished);
-        assistant->Speak(u"Muito bem! Você acertou, parabéns!"_s);
+        const QString text = u"Correto, parabéns!\r\nRealmente 7 mais 2 é 9"_s;
+        assistant->Speak(text);
         QSet<int> mouths;
+        QList<qsizetype> revealed;
         QElapsedTimer t;
         t.start();
         while (finished.isEmpty() && t.elapsed() < 20000) {
             mouths.insert(speech::StageDiagnostics::mouth(stage));
+            const qsizetype r = speech::StageDiagnostics::balloonRevealed(stage);
+            if (revealed.isEmpty() || revealed.last() != r)
+                revealed << r;
             QTest::qWait(15);
         }
         QCOMPARE(finished.size(), 1);
         QVERIFY2(mouths.size() >= 4, qPrintable(QString::number(mouths.size())));
         QCOMPARE(speech::StageDiagnostics::mouth(stage), int(speech::Viseme::Rest));
+        QCOMPARE(speech::StageDiagnostics::balloonText(stage), text);
+
+        // Word by word: each step ends a word of the text, the numbers included, up to all of it.
+        QVERIFY2(revealed.size() >= 6, qPrintable(QString::number(revealed.size())));
+        QVERIFY(revealed.contains(text.indexOf(u"Correto,"_s) + 8)); // with its comma
+        QVERIFY(revealed.contains(text.indexOf(u'7') + 1));
+        QCOMPARE(revealed.last(), text.size());
+        QVERIFY(std::is_sorted(revealed.begin(), revealed.end()));
     }
 
     // A server that appears later is used; one that dies mid-sentence leaves the sentence to end
