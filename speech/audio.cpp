@@ -271,6 +271,8 @@ struct AudioOutput::Private
             return;
         switch (pa_stream_get_state(s)) {
         case PA_STREAM_READY:
+            // A device may have come since the last utterance found none.
+            d->setState(State::Connected, QString::fromUtf8(pa_context_get_server(d->context)));
             d->cur.positionTimer = pa_context_rttime_new(d->context, pa_rtclock_now() + positionIntervalUs,
                                                          &Private::onPositionTimer, d);
             d->pump();

@@ -48,7 +48,7 @@ class TestAudioPaths : public QObject
     }
     QString socket() const { return dir.filePath(u"native"_s); }
 
-    bool startServer()
+    bool startServer(bool withDevice = true)
     {
         server = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -56,12 +56,13 @@ class TestAudioPaths : public QObject
         env.insert(u"PULSE_RUNTIME_PATH"_s, dir.filePath(u"runtime"_s));
         server->setProcessEnvironment(env);
         server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server->start(u"pulseaudio"_s,
-                      {u"--daemonize=no"_s, u"--system=false"_s, u"-n"_s, u"--exit-idle-time=-1"_s,
-                       u"--disallow-exit"_s, u"--realtime=no"_s, u"--high-priority=no"_s,
-                       u"--use-pid-file=no"_s, u"--log-level=error"_s,
-                       u"--load=module-native-protocol-unix socket=%1 auth-anonymous=1"_s.arg(socket()),
-                       u"--load=module-null-sink sink_name=testsink"_s});
+        QStringList args{u"--daemonize=no"_s, u"--system=false"_s, u"-n"_s, u"--exit-idle-time=-1"_s,
+                         u"--disallow-exit"_s, u"--realtime=no"_s, u"--high-priority=no"_s,
+                         u"--use-pid-file=no"_s, u"--log-level=error"_s,
+                         u"--load=module-native-protocol-unix socket=%1 auth-anonymous=1"_s.arg(socket())};
+        if (withDevice)
+            args << u"--load=module-null-sink sink_name=testsink"_s;
+        server->start(u"pulseaudio"_s, args);
         if (!server->waitForStarted(5000))
             return false;
         QElapsedTimer t;
@@ -186,6 +187,25 @@ private Q_SLOTS:
         QVERIFY(revealed.contains(text.indexOf(u'7') + 1));
         QCOMPARE(revealed.last(), text.size());
         QVERIFY(std::is_sorted(revealed.begin(), revealed.end()));
+    }
+
+    // A sound server without any output device: the same as no server for the child.
+    void serverWithoutDevice()
+    {
+        if (QStandardPaths::findExecutable(u"pulseaudio"_s).isEmpty())
+            QSKIP("no pulseaudio to play the sound server");
+        QVERIFY(startServer(false));
+        speech::Stage stage({.window = false, .voice = true});
+        QObject window;
+        speech::AgentControl agent(stage, &window);
+        speech::AgentCharacter *assistant = speech::SetUpCharacter(agent, std::nullopt);
+        int audible = 0;
+        speech::StageDiagnostics::setFirstAudioProbe(stage, [&](const QString &, qint64, qint64) { ++audible; });
+        QVERIFY(say(stage, assistant, u"Quanto é  7 mais  2 ?"_s) > 800);
+        QVERIFY(say(stage, assistant, u"Muito bem!"_s) > 300);
+        QCOMPARE(audible, 0);
+        QCOMPARE(loggedStarting(u"audio: connected"_s), 1);
+        QCOMPARE(loggedStarting(u"audio: no device"_s), 1);
     }
 
     // A server that appears later is used; one that dies mid-sentence leaves the sentence to end
