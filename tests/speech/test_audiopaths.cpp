@@ -206,6 +206,17 @@ private Q_SLOTS:
         QCOMPARE(audible, 0);
         QCOMPARE(loggedStarting(u"audio: connected"_s), 1);
         QCOMPARE(loggedStarting(u"audio: no device"_s), 1);
+
+        // A device plugged in later is used for the next utterance.
+        if (QStandardPaths::findExecutable(u"pactl"_s).isEmpty())
+            return;
+        QProcess pactl;
+        pactl.start(u"pactl"_s, {u"load-module"_s, u"module-null-sink"_s, u"sink_name=late"_s});
+        QVERIFY(pactl.waitForFinished(5000));
+        QCOMPARE(pactl.exitCode(), 0);
+        QVERIFY(say(stage, assistant, u"Sete"_s) > 0);
+        QCOMPARE(audible, 1);
+        QCOMPARE(loggedStarting(u"audio: connected"_s), 2);
     }
 
     // A server that appears later is used; one that dies mid-sentence leaves the sentence to end
