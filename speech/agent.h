@@ -6,7 +6,9 @@
 // text and returns at once. Behind these calls there is one Stage per program: the one visible
 // character window with its speech balloon, the one queue of utterances in call order, the voice
 // and the audio output. Releasing an AgentControl (its window going away) drops its pending
-// utterances and nobody else's. Nothing here knows any screen.
+// utterances and nobody else's. Nothing here knows any screen, and nothing here makes its caller
+// wait: the voice (libespeak-ng) and the sound server (libpulse) are used on threads of their own,
+// and without either the utterances still take their time, with balloon and animation.
 #pragma once
 
 #include <QHash>
@@ -87,7 +89,6 @@ Q_SIGNALS:
 
 private:
     friend class AgentControl;
-    friend class StagePrivate;
     friend struct StageDiagnostics;
     quint64 newOwner();
     std::unique_ptr<StagePrivate> d;
