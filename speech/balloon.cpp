@@ -82,7 +82,8 @@ void Balloon::layOut()
     // First with the widest line allowed, then again as narrow as the longest line, so that the
     // lines are centred in a balloon that fits them.
     for (int pass = 0; pass < 2; ++pass) {
-        const qreal width = pass == 0 ? maxTextWidth : qMax<qreal>(24, m_textSize.width());
+        // (+1: the widest line must fit again, whatever rounding the layout does.)
+        const qreal width = pass == 0 ? maxTextWidth : qMax<qreal>(24, m_textSize.width() + 1);
         m_layout->beginLayout();
         qreal y = 0, widest = 0;
         while (true) {
@@ -95,7 +96,8 @@ void Balloon::layOut()
             widest = qMax(widest, line.naturalTextWidth());
         }
         m_layout->endLayout();
-        m_textSize = QSizeF(qCeil(widest), qCeil(y));
+        // The lines are centred within the line width: that is the width of the text.
+        m_textSize = QSizeF(pass == 0 ? qCeil(widest) : width, qCeil(y));
     }
 }
 
