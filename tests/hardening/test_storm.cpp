@@ -15,7 +15,8 @@
 // Sanitizer builds also catch any touch of a destroyed window.
 //
 // BOLACHIM_STORM_SEED=<number> replays one storm; BOLACHIM_STORM_STEPS=<number> sets its length;
-// BOLACHIM_STORM_TRACE=1 prints every step.
+// BOLACHIM_STORM_TRACE=1 prints every step; BOLACHIM_STORM_WINDOW=1 and BOLACHIM_STORM_VOICE=1 give
+// the replayed storm the character's window and voice.
 #include "wholeprogram.h"
 
 #include <QElapsedTimer>
@@ -61,7 +62,10 @@ const QList<std::pair<Qt::Key, Qt::KeyboardModifiers>> calculatorKeys{
 class Storm : public QObject
 {
 public:
-    Storm(quint32 seed, int steps) : m_rng(seed), m_seed(seed), m_totalSteps(steps) {}
+    Storm(quint32 seed, int steps, const speech::StageOptions &stage)
+        : m_rng(seed), m_seed(seed), m_totalSteps(steps), m_stageOptions(stage)
+    {
+    }
 
     // Runs program after program (each from its start to its end) until the steps are used up.
     // Returns what went wrong, or an empty text.
@@ -109,7 +113,7 @@ private:
     void runProgram()
     {
         ++programs;
-        m_program = std::make_unique<WholeProgram>();
+        m_program = std::make_unique<WholeProgram>(m_stageOptions);
         m_pauses.clear();
         m_running.clear();
         m_farewellSpoken = false;
@@ -586,6 +590,7 @@ private:
     // BOLACHIM_STORM_TRACE=1: every step and every line of the program's log, on the standard error.
     const bool m_trace = qEnvironmentVariableIntValue("BOLACHIM_STORM_TRACE") == 1;
     const int m_totalSteps;
+    const speech::StageOptions m_stageOptions;
     int m_step = 0;
     QElapsedTimer m_wall;
     qint64 m_wallLimitMs = 0;
@@ -623,6 +628,10 @@ void readProgramLog(QtMsgType type, const QMessageLogContext &context, const QSt
         activeStorm->logLine(context.category, message);
         return;
     }
+    // The offscreen platform says this at every window shown; thousands of times it would only
+    // bury the storm's own report.
+    if (message.startsWith(u"This plugin does not support"))
+        return;
     if (previousHandler)
         previousHandler(type, context, message);
 }
@@ -647,24 +656,35 @@ private Q_SLOTS:
     void storm_data()
     {
         QTest::addColumn<quint32>("seed");
+        QTest::addColumn<bool>("characterWindow");
+        QTest::addColumn<bool>("voice");
         bool replay = false;
         const quint32 one = quint32(qEnvironmentVariable("BOLACHIM_STORM_SEED").toUInt(&replay));
         if (replay) {
-            QTest::newRow(qPrintable(u"seed %1 (replayed)"_s.arg(one))) << one;
+            const bool window = qEnvironmentVariableIntValue("BOLACHIM_STORM_WINDOW") == 1;
+            const bool voice = qEnvironmentVariableIntValue("BOLACHIM_STORM_VOICE") == 1;
+            QTest::newRow(qPrintable(u"seed %1 (replayed)"_s.arg(one))) << one << window << voice;
             return;
         }
-        // Fixed seeds, the same on every run, and one new seed each run.
+        // Fixed seeds, the same on every run, and one new seed each run. Most storms go without
+        // the character's window and voice, which only make them slower; one has both.
         for (quint32 seed : {1u, 2u, 3u})
-            QTest::newRow(qPrintable(u"seed %1"_s.arg(seed))) << seed;
+            QTest::newRow(qPrintable(u"seed %1"_s.arg(seed))) << seed << false << false;
+        QTest::newRow("seed 4, with the character's window and voice") << 4u << true << true;
         const quint32 fresh = QRandomGenerator::system()->generate();
-        QTest::newRow(qPrintable(u"seed %1 (new this run)"_s.arg(fresh))) << fresh;
+        QTest::newRow(qPrintable(u"seed %1 (new this run)"_s.arg(fresh))) << fresh << false << false;
     }
 
     void storm()
     {
         QFETCH(quint32, seed);
+        QFETCH(bool, characterWindow);
+        QFETCH(bool, voice);
         const int steps = environmentNumber("BOLACHIM_STORM_STEPS", 3000);
-        Storm storm(seed, steps);
+        speech::StageOptions stage;
+        stage.window = characterWindow;
+        stage.voice = voice;
+        Storm storm(seed, steps, stage);
         const QString failure = storm.run(90000);
         qInfo().noquote() << u"seed %1: %2 programs, %3 pauses (at most %4 at once), %5 goodbyes said, %6 "
                                 "goodbye pauses over, %7 programs ended by a close box"_s
@@ -672,8 +692,11 @@ private Q_SLOTS:
                                       QString::number(storm.pausesStarted), QString::number(storm.deepestPauses),
                                       QString::number(storm.farewells), QString::number(storm.farewellPausesOver),
                                       QString::number(storm.closesThatEnded));
-        if (!failure.isEmpty())
-            QFAIL(qPrintable(failure + u"\nreplay with BOLACHIM_STORM_SEED=%1 BOLACHIM_STORM_STEPS=%2"_s.arg(seed).arg(steps)));
+        if (!failure.isEmpty()) {
+            const QString replay = u"BOLACHIM_STORM_SEED=%1 BOLACHIM_STORM_STEPS=%2%3"_s.arg(seed).arg(steps).arg(
+                characterWindow ? u" BOLACHIM_STORM_WINDOW=1 BOLACHIM_STORM_VOICE=%1"_s.arg(int(voice)) : QString());
+            QFAIL(qPrintable(failure + u"\nreplay with "_s + replay));
+        }
         deepest = qMax(deepest, storm.deepestPauses);
         farewells += storm.farewellPausesOver;
     }
