@@ -277,8 +277,12 @@ void PracticeScreen::windowShownAgain()
     Funcoes::SecondOperand = m_second;
 }
 
+// A press that lands after the window has left the screen does nothing: an access key presses
+// its button a moment later, and by then a quicker press may have moved to another screen.
 void PracticeScreen::navigate(QStringView target)
 {
+    if (!isVisible())
+        return;
     unload();
     screens().show(target.toString());
 }
@@ -299,7 +303,7 @@ void PracticeScreen::farewell()
 void PracticeScreen::openCalculator()
 {
     Screen *calculator = screens().find(u"FrmCalcular"_s);
-    if (!calculator)
+    if (!calculator || !isVisible())
         return;
     hide();
     calculator->show();
