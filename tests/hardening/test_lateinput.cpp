@@ -90,6 +90,50 @@ private Q_SLOTS:
         QVERIFY(!ProgramEnding());
     }
 
+    // A button's access key presses it a moment later (the button is shown pressed meanwhile);
+    // a second access key pressed before that moment is over presses its button later still, on
+    // a window the first one may have taken off the screen.
+    void accessKeysInQuickSuccession_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("keys"); // Alt+ these letters, one after the other
+        QTest::addColumn<QString>("onView");
+        QTest::newRow("Multiplicar, then Dividir") << u"frmSomar"_s << u"MD"_s << u"frmMulti"_s;
+        QTest::newRow("Calcular, then Multiplicar") << u"frmSomar"_s << u"CM"_s << u"FrmCalcular"_s;
+        QTest::newRow("Multiplicar, then Calcular") << u"frmSomar"_s << u"MC"_s << u"frmMulti"_s;
+        QTest::newRow("Multiplicar, then Dividir, on subtraction") << u"frmSub"_s << u"MD"_s << u"frmMulti"_s;
+    }
+    void accessKeysInQuickSuccession()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, keys);
+        QFETCH(QString, onView);
+        start(screen);
+        QPointer<QWidget> window = p->form(screen);
+        for (QChar letter : keys)
+            WholeProgram::key(window, Qt::Key(letter.unicode()), Qt::AltModifier);
+        QTest::qWait(300);
+        WholeProgram::settle();
+        QCOMPARE(p->visibleScreens(), QStringList{onView});
+    }
+
+    // "&Off" by its access key, and before it takes effect the child has already clicked "&Off"
+    // and gone on to multiplication.
+    void offByItsAccessKeyAfterTheChildHasMovedOn()
+    {
+        start(u"frmSomar"_s);
+        WholeProgram::click(control(u"frmSomar"_s, u"cmdCalcular"_s));
+        WholeProgram::settle();
+        WholeProgram::key(p->form(u"FrmCalcular"_s), Qt::Key_O, Qt::AltModifier);
+        WholeProgram::click(control(u"FrmCalcular"_s, u"CmdOff"_s));
+        WholeProgram::settle();
+        WholeProgram::click(control(u"frmSomar"_s, u"cmdMulti"_s));
+        WholeProgram::settle();
+        QTest::qWait(300);
+        WholeProgram::settle();
+        QCOMPARE(p->visibleScreens(), QStringList{u"frmMulti"_s});
+    }
+
     // Keys typed after "&Off", still on their way to the calculator, reach nothing: the display is
     // as "&Off" left it, and nothing is said.
     void keysAfterOff()

@@ -16,7 +16,9 @@
 //
 // BOLACHIM_STORM_SEED=<number> replays one storm; BOLACHIM_STORM_STEPS=<number> sets its length;
 // BOLACHIM_STORM_TRACE=1 prints every step; BOLACHIM_STORM_WINDOW=1 and BOLACHIM_STORM_VOICE=1 give
-// the replayed storm the character's window and voice.
+// the replayed storm the character's window and voice (with the voice, a storm depends on real time
+// and may not repeat exactly); BOLACHIM_STORM_TRAP=1 stops in the debugger where a second screen
+// comes on view.
 #include "wholeprogram.h"
 
 #include <QElapsedTimer>
@@ -497,6 +499,12 @@ private:
         const QString name = message.section(u' ', 1);
         if (ProgramEnding() && (verb == u"load" || verb == u"show"))
             fail(u"after the end: "_s + message);
+        // Every move takes the screen on view away before it shows the next one.
+        if (verb == u"show" && !m_program->visibleScreens().isEmpty()) {
+            fail(u"%1 comes on view while [%2] is on view"_s.arg(name, m_program->visibleScreens().join(u", "_s)));
+            if (qEnvironmentVariableIntValue("BOLACHIM_STORM_TRAP") == 1)
+                __builtin_trap();
+        }
         if (verb == u"load")
             ++m_loads[name];
         else if (verb == u"unload")
@@ -667,10 +675,11 @@ private Q_SLOTS:
             return;
         }
         // Fixed seeds, the same on every run, and one new seed each run. Most storms go without
-        // the character's window and voice, which only make them slower; one has both.
+        // the character's window, which only makes them slower; one has it. None has the voice:
+        // it speaks in real time, so a storm with it would not repeat from its seed.
         for (quint32 seed : {1u, 2u, 3u})
             QTest::newRow(qPrintable(u"seed %1"_s.arg(seed))) << seed << false << false;
-        QTest::newRow("seed 4, with the character's window and voice") << 4u << true << true;
+        QTest::newRow("seed 4, with the character's window") << 4u << true << false;
         const quint32 fresh = QRandomGenerator::system()->generate();
         QTest::newRow(qPrintable(u"seed %1 (new this run)"_s.arg(fresh))) << fresh << false << false;
     }
