@@ -162,6 +162,10 @@ void PracticeScreen::loadSequence()
         showWindow(); // on view before the name is asked
     Funcoes::ScreenTitle = m_info.phrase.toString();
     m_assistant = speech::SetUpCharacter(*m_agent, m_info.characterAt);
+    // The character could not be loaded: that has been shown in a message box and the program is
+    // ending. Nothing more is asked or said.
+    if (ProgramEnding())
+        return;
 
     if (m_info.home) {
         // A 16-bit count of the loads that stops at its top instead of overflowing: it can never
