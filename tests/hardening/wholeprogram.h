@@ -140,6 +140,33 @@ public:
                                                   Funcoes::SecondOperand));
     }
 
+    // Answers the name box as a child would once it opens: pastes `name` (line breaks and all)
+    // and presses Enter.
+    void answerNameBox(const QString &name)
+    {
+        m_nameToGive = name;
+        if (m_nameBoxWatch.isActive())
+            return;
+        m_nameBoxWatch.setInterval(5);
+        connect(&m_nameBoxWatch, &QTimer::timeout, this, [this] {
+            QInputDialog *box = nameBox();
+            if (!box || box->property("answered").toBool())
+                return;
+            box->setProperty("answered", true);
+            auto *edit = box->findChild<QLineEdit *>();
+            paste(edit, m_nameToGive);
+            key(edit, Qt::Key_Return);
+        });
+        m_nameBoxWatch.start();
+    }
+    // Starts the program as main() does, the name box answered with `name`.
+    void start(const QString &name = u"Ana"_s)
+    {
+        answerNameBox(name);
+        screens.show(u"frmSomar"_s);
+        settle();
+    }
+
     // Lets queued handlers and posted keys run.
     static void settle()
     {
@@ -198,6 +225,9 @@ public:
     }
 
 private:
+    QTimer m_nameBoxWatch;
+    QString m_nameToGive;
+
     static void mouse(QWindow *window, QPointF local, QPointF global, Qt::MouseButtons state,
                       Qt::MouseButton button, QEvent::Type type)
     {
