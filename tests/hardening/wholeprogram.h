@@ -140,6 +140,17 @@ public:
                                                   Funcoes::SecondOperand));
     }
 
+    // From now on, each pause that follows feedback or a goodbye is over as soon as it has begun:
+    // the clock is moved on by its five seconds from inside it.
+    void letPausesPass()
+    {
+        connect(&stage, &speech::Stage::speakRequested, this, [this](const QString &text) {
+            if (text.startsWith(u"Correto, parabéns!") || text.startsWith(u"Não, o valor correto é ")
+                || text.startsWith(u"Tchau "))
+                QTimer::singleShot(0, this, [this] { clock.advance(5); });
+        });
+    }
+
     // Answers the name box as a child would once it opens: pastes `name` (line breaks and all)
     // and presses Enter.
     void answerNameBox(const QString &name)
