@@ -101,6 +101,8 @@ private Q_SLOTS:
             WholeProgram::type(box, answer);
         WholeProgram::settle();
         QVERIFY(!box->text().isEmpty());
+        if (how != u"type") // (typing drops what is not printable)
+            QVERIFY(answer.startsWith(box->text())); // a long one is kept from its start
         const qsizetype mark = p->spoken.size();
         WholeProgram::key(box, Qt::Key_Return);
         WholeProgram::settle();
