@@ -104,11 +104,6 @@ QWidget *PracticeScreen::createWindow()
     title->setAutoFillBackground(true);
 
     m_answer = control<QLineEdit>(form, u"txtResultado");
-    // What the child pastes is kept up to this length. Every right answer has at most two
-    // characters, so a cut answer is as wrong as the whole; but laying out tens of thousands of
-    // characters of mixed scripts, as Qt's default limit allows, keeps the window busy for a
-    // noticeable moment at every change.
-    m_answer->setMaxLength(1000);
     m_firstBox = control<QLineEdit>(form, u"txtSoma1");
     m_secondBox = control<QLineEdit>(form, u"txtSoma2");
     for (QLineEdit *box : {m_firstBox.data(), m_secondBox.data()}) {
