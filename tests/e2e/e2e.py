@@ -1,0 +1,346 @@
+#!/usr/bin/python3
+"""End-to-end test of the installed Bolachim on a real X server and a real sound server.
+
+Installs the build into a scratch prefix, starts a private desktop (Xvfb, D-Bus, AT-SPI and, with
+--sound, PulseAudio with a null sink) and plays one session as a child would: types a name into
+the name box, answers one addition right and one wrong by reading the operand boxes, opens the
+calculator and computes 7 + 5, goes back and leaves with "Sair". It checks the texts spoken, in
+order (the bolachim.speech log), that sound reaches the sound server while each one is spoken
+(with --sound), that the program ends with status 0 about 5 seconds after "Sair", and saves a
+screenshot of each screen (and the recording) into the artefacts folder.
+
+    e2e.py --build BUILD_DIR --artifacts DIR [--sound | --no-sound]
+
+Exits 0 on success, 1 on a failed check, 77 when a tool it needs is missing (CTest: skipped).
+Every wait is bounded, and a watchdog ends the run well before CTest's own time limit; every
+process it started is stopped by its process id on every way out.
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import headless  # noqa: E402
+from headless import Timeout, wait_until  # noqa: E402
+
+SKIP = 77
+WATCHDOG_SECONDS = 240
+CHILD_NAME = "Ana"
+
+SPEAK = re.compile(r'bolachim\.speech: speak: (".*")\s*$')
+# Utterance start and end, as the speech module logs them; the text is a JSON string.
+UTTERANCE = re.compile(r'bolachim\.speech: utterance (start|end)\w*:? (".*")\s*$')
+
+
+class CheckFailed(Exception):
+    pass
+
+
+class Session:
+    def __init__(self, args, desktop, program, artefacts):
+        self.args, self.desktop, self.program, self.artefacts = args, desktop, program, artefacts
+        self.expected = []  # the texts that must be spoken, in order
+        self.failures = []
+        self.shots = 0
+        self.recording = None
+        self.proc = None
+        self.log = None
+
+    # -- helpers ---------------------------------------------------------------------------
+
+    def check(self, ok, message):
+        if not ok:
+            self.failures.append(message)
+            print("FAIL:", message, flush=True)
+        return ok
+
+    def shot(self, label):
+        self.shots += 1
+        path = os.path.join(self.artefacts, f"{self.shots:02d}-{label}.png")
+        self.desktop.screenshot(path)
+        print("screenshot:", path, flush=True)
+
+    def spoken(self):
+        """The texts of every speak request so far, with the time each was logged."""
+        out = []
+        for t, line in list(self.log.lines):
+            m = SPEAK.search(line)
+            if m:
+                out.append((t, json.loads(m.group(1))))
+        return out
+
+    def expect_speech(self, *texts, timeout=20):
+        """Records that `texts` must be spoken next, and waits until they have been asked for.
+        Returns the time the last of them was logged."""
+        self.expected.extend(texts)
+        count = len(self.expected)
+
+        def arrived():
+            said = self.spoken()
+            return said[count - 1][0] if len(said) >= count else None
+        try:
+            return wait_until(arrived, timeout, f"the character to say {texts[-1]!r}")
+        except Timeout:
+            said = [s for _, s in self.spoken()]
+            raise CheckFailed(f"expected speech {self.expected[len(said):]!r}; so far it said "
+                              f"{said!r}") from None
+
+    def click(self, node):
+        x, y = a11y.centre(node)
+        # No --sync: it hangs when the pointer is already there.
+        self.desktop.xdotool("mousemove", str(x), str(y))
+        time.sleep(0.05)
+        self.desktop.xdotool("click", "1")
+
+    def type_into(self, node, text):
+        self.click(node)
+        time.sleep(0.15)
+        self.desktop.xdotool("type", "--delay", "40", text)
+        a11y.wait_text(node, lambda t: t == text, 5, f"{text!r} in the text box")
+
+    def press_enter(self):
+        self.desktop.xdotool("key", "Return")
+
+    # -- the session -----------------------------------------------------------------------
+
+    def run(self):
+        env = self.desktop.environment({
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "QT_LOGGING_RULES": "bolachim.speech.debug=true;bolachim.screens.debug=true",
+        })
+        if self.args.sound:
+            self.recording = self.desktop.record(os.path.join(self.artefacts, "sound.wav"))
+        self.proc = self.desktop.spawn("bolachim", [self.program], env=env,
+                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.log = headless.LineLog(self.proc.stdout, os.path.join(self.artefacts, "program.log"))
+
+        app = a11y.application("bolachim", timeout=30)
+
+        # The welcome: the name box opens while the character asks the name.
+        self.expect_speech("Qual o seu nome?", timeout=30)
+        somar = a11y.window(app, "Somar")
+        box = a11y.dialog(app)
+        self.shot("name-box")
+        self.type_into(a11y.control(box, role_name="text"), CHILD_NAME)
+        self.press_enter()
+        self.expect_speech(f"Olá {CHILD_NAME}. Eu sou o Bolachim.",
+                           "Vamos brincar um pouco com Soma!")
+
+        # One answer right, one wrong, each read from the operand boxes.
+        first = a11y.control(somar, "primeiro número", "text")
+        second = a11y.control(somar, "segundo número", "text")
+        answer = a11y.control(somar, "resposta", "text")
+        for right in (True, False):
+            a, b = self.read_problem(first, second)
+            self.shot("somar-problem")
+            total = a + b
+            typed = total if right else total + 1
+            self.type_into(answer, str(typed))
+            self.press_enter()
+            feedback = (f"Correto, parabéns!\r\nRealmente {a} mais {b} é {total}" if right
+                        else f"Não, o valor correto é {total}")
+            said_at = self.expect_speech(feedback)
+            self.shot("somar-praise" if right else "somar-correction")
+            # The next problem comes after the 5-second feedback pause.
+            asked_at = self.expect_question(timeout=15)
+            waited = asked_at - said_at
+            self.check(4.5 <= waited <= 8.0,
+                       f"the next problem came {waited:.1f} s after the feedback, not about 5 s")
+        self.read_problem(first, second)
+
+        # The calculator: 7 + 5 = 12, every key spoken.
+        self.click(a11y.control(somar, "Calcular", "push button"))
+        self.expect_speech("Calculadora")
+        calc = a11y.window(app, "Calculadora")
+        keys = [("7", "Sete"), ("+", "Mais"), ("5", "Cinco")]
+        for caption, word in keys:
+            self.click(a11y.control(calc, caption, "push button"))
+            self.expect_speech(word)
+        self.click(a11y.control(calc, "=", "push button"))
+        self.expect_speech("Igual a ", " 12")
+        try:
+            display = a11y.control(calc, "12", timeout=5)
+            self.check(display is not None, "the display does not show 12")
+        except Timeout:
+            self.check(False, "the display does not show 12:\n" + a11y.dump(calc))
+        self.shot("calculadora")
+
+        # Off leads back to the addition screen, which says nothing; Sair says goodbye.
+        self.click(a11y.control(calc, "Off", "push button"))
+        somar = a11y.window(app, "Somar")
+        time.sleep(0.5)
+        self.shot("somar-back")
+        self.check(len(self.spoken()) == len(self.expected),
+                   "something was said on the way back from the calculator: "
+                   f"{[s for _, s in self.spoken()][len(self.expected):]!r}")
+        left_at = time.monotonic()
+        self.click(a11y.control(somar, "Sair", "push button"))
+        self.expect_speech(f"Tchau {CHILD_NAME}")
+        self.shot("tchau")
+        try:
+            status = self.proc.wait(15)
+        except subprocess.TimeoutExpired:
+            raise CheckFailed("the program was still running 15 s after 'Sair'") from None
+        took = time.monotonic() - left_at
+        self.check(status == 0, f"the program ended with status {status}, not 0")
+        self.check(4.5 <= took <= 9.0,
+                   f"the program ended {took:.1f} s after 'Sair', not about 5 s")
+        self.log.join()
+
+        said = [s for _, s in self.spoken()]
+        self.check(said == self.expected,
+                   f"spoken texts differ:\n  expected {self.expected!r}\n  spoken   {said!r}")
+        if self.recording:
+            self.recording.stop()
+            self.check_sound()
+
+    def read_problem(self, first, second):
+        """Reads the operands from the boxes and checks the question asked with them."""
+        question = self.spoken()[-1][1] if self.spoken() else ""
+        a = int(a11y.wait_text(first, lambda t: t.isdigit(), 5, "a digit in the first box"))
+        b = int(a11y.wait_text(second, lambda t: t.isdigit(), 5, "a digit in the second box"))
+        self.check(question == f"Quanto é  {a} mais  {b} ?",
+                   f"the question {question!r} does not ask the boxes' {a} + {b}")
+        return a, b
+
+    def expect_question(self, timeout):
+        self.expected.append(None)  # placeholder until the question is known
+        count = len(self.expected)
+        try:
+            t = wait_until(lambda: self.spoken()[count - 1][0]
+                           if len(self.spoken()) >= count else None,
+                           timeout, "the next question")
+        except Timeout:
+            raise CheckFailed("no new question after the feedback") from None
+        text = self.spoken()[count - 1][1]
+        self.check(text.startswith("Quanto é  ") and text.endswith(" ?"),
+                   f"expected a question, got {text!r}")
+        self.expected[count - 1] = text
+        return t
+
+    def check_sound(self):
+        """Each text must be heard: sound reaches the null sink while it is being spoken."""
+        windows = self.utterance_windows()
+        for text, start, end in windows:
+            peak = self.recording.peak(start - 0.05, end + 0.3)
+            self.check(peak > 0.02, f"no sound while saying {text!r} (peak {peak:.4f})")
+        print(f"sound heard for {len(windows)} utterances", flush=True)
+
+    def utterance_windows(self):
+        """(text, start, end) of each utterance from the speech log; where the log has no
+        utterance lines, each text is taken to be spoken between its request and the next
+        request that came at least a second later (or 5 s, for the last)."""
+        starts, windows = {}, []
+        for t, line in self.log.lines:
+            m = UTTERANCE.search(line)
+            if not m:
+                continue
+            text = json.loads(m.group(2))
+            if m.group(1) == "start":
+                starts[text] = t
+            elif text in starts:
+                windows.append((text, starts.pop(text), t))
+        if windows:
+            self.check(len(windows) == len(self.expected),
+                       f"{len(windows)} utterances were spoken, {len(self.expected)} asked for")
+            return windows
+        said = self.spoken()
+        for i, (t, text) in enumerate(said):
+            later = [u for u, _ in said[i + 1:] if u > t + 1.0]
+            windows.append((text, t, later[0] if later else t + 5.0))
+        return windows
+
+
+def install(build, prefix):
+    result = subprocess.run(["cmake", "--install", build, "--prefix", prefix],
+                            capture_output=True, text=True, timeout=120)
+    if result.returncode != 0:
+        raise CheckFailed("cmake --install failed:\n" + result.stdout + result.stderr)
+    return os.path.join(prefix, "bin", "bolachim")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--sound", dest="sound", action="store_true", default=True)
+    parser.add_argument("--no-sound", dest="sound", action="store_false")
+    args = parser.parse_args()
+
+    parts = ["x", "dbus", "a11y"] + (["sound"] if args.sound else [])
+    missing = headless.missing_tools(parts) + [t for t in ("xdotool", "cmake")
+                                               if not shutil.which(t)]
+    try:
+        global a11y
+        import a11y
+    except ImportError as e:
+        missing.append(f"python3-pyatspi ({e})")
+    if missing:
+        print("SKIP: missing " + ", ".join(missing))
+        return SKIP
+
+    shutil.rmtree(args.artifacts, ignore_errors=True)
+    os.makedirs(args.artifacts)
+    scratch = tempfile.mkdtemp(prefix="bolachim-e2e.")
+
+    def give_up(signum, frame):
+        raise CheckFailed(f"watchdog: the run took longer than {WATCHDOG_SECONDS} s"
+                          if signum == signal.SIGALRM else f"stopped by signal {signum}")
+    signal.signal(signal.SIGALRM, give_up)
+    signal.signal(signal.SIGTERM, give_up)
+    signal.signal(signal.SIGINT, give_up)
+    signal.alarm(WATCHDOG_SECONDS)
+
+    desktop = headless.Desktop(os.path.join(scratch, "desktop"), sound=args.sound)
+    os.makedirs(desktop.root)
+    session = None
+    try:
+        program = install(args.build, os.path.join(scratch, "prefix"))
+        desktop.start()
+        # pyatspi finds the accessibility bus through this process's environment.
+        os.environ.update(desktop.environment())
+        session = Session(args, desktop, program, args.artifacts)
+        session.run()
+    except (CheckFailed, Timeout) as e:
+        print("FAIL:", e, flush=True)
+        if session is not None:
+            session.failures.append(str(e))
+            try:
+                session.shot("failure")
+            except Exception:
+                pass
+        else:
+            return 1
+    except Exception:
+        traceback.print_exc()
+        return 1
+    finally:
+        signal.alarm(0)
+        survivors = desktop.stop()
+        if survivors and session is not None:
+            session.check(False, "still running after the run: " + ", ".join(survivors))
+        for name in os.listdir(desktop.root) if os.path.isdir(desktop.root) else []:
+            if name.endswith(".log"):
+                shutil.copy(os.path.join(desktop.root, name), args.artifacts)
+        shutil.rmtree(scratch, ignore_errors=True)
+
+    print(f"artefacts: {args.artifacts}")
+    if session.failures:
+        print(f"{len(session.failures)} check(s) failed")
+        return 1
+    print("the session went as a child would play it")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
