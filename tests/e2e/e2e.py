@@ -24,6 +24,8 @@ import shutil
 import signal
 import subprocess
 import sys
+
+sys.dont_write_bytecode = True  # keep the source folders clean
 import tempfile
 import time
 import traceback
