@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """End-to-end test of the installed Bolachim on a real X server and a real sound server.
 
-Installs the build into a scratch prefix, starts a private desktop (Xvfb, D-Bus, AT-SPI and, with
+Installs the build into a staging root (DESTDIR), starts a private desktop (Xvfb, D-Bus, AT-SPI and, with
 --sound, PulseAudio with a null sink) and plays one session as a child would: types a name into
 the name box, answers one addition right and one wrong by reading the operand boxes, opens the
 calculator and computes 7 + 5, goes back and leaves with "Sair". It checks the texts spoken, in
@@ -263,18 +263,25 @@ class Session:
         return windows
 
 
-def install(build, prefix):
-    result = subprocess.run(["cmake", "--install", build, "--prefix", prefix],
+def install(build, destdir, prefix, bindir):
+    """Installs the build under a staging root (DESTDIR), laid out as it would be in `prefix`,
+    and returns the installed program."""
+    result = subprocess.run(["cmake", "--install", build], env={**os.environ, "DESTDIR": destdir},
                             capture_output=True, text=True, timeout=120)
     if result.returncode != 0:
         raise CheckFailed("cmake --install failed:\n" + result.stdout + result.stderr)
-    return os.path.join(prefix, "bin", "bolachim")
+    program = os.path.join(destdir + prefix, bindir, "bolachim")
+    if not os.access(program, os.X_OK):
+        raise CheckFailed(f"the install has no program at {program}")
+    return program
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--prefix", default="/usr/local", help="the build's install prefix")
+    parser.add_argument("--bindir", default="bin")
     parser.add_argument("--sound", dest="sound", action="store_true", default=True)
     parser.add_argument("--no-sound", dest="sound", action="store_false")
     args = parser.parse_args()
@@ -307,7 +314,7 @@ def main():
     os.makedirs(desktop.root)
     session = None
     try:
-        program = install(args.build, os.path.join(scratch, "prefix"))
+        program = install(args.build, os.path.join(scratch, "root"), args.prefix, args.bindir)
         desktop.start()
         # pyatspi finds the accessibility bus through this process's environment.
         os.environ.update(desktop.environment())

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Debian package with CPack into a scratch folder and checks what apt would see: the
 # file name, the computed library dependencies beside the run-time data packages, and that every
-# file lies under /usr. Exits 77 (skipped) without dpkg-deb and dpkg-shlibdeps.
-#   check_deb.sh BUILD_DIR VERSION
+# file lies under the install prefix. Exits 77 (skipped) without dpkg-deb and dpkg-shlibdeps.
+#   check_deb.sh BUILD_DIR VERSION INSTALL_PREFIX
 set -uo pipefail
 build=$1
 version=$2
+prefix=$3
 for tool in dpkg-deb dpkg-shlibdeps cpack; do
     command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -33,14 +34,13 @@ done
 [[ -n $(dpkg-deb -f "$deb" Maintainer) ]] || fail "no Maintainer"
 
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for f in ./usr/bin/bolachim ./usr/share/applications/bolachim.desktop \
-         ./usr/share/icons/hicolor/scalable/apps/bolachim.svg \
-         ./usr/share/icons/hicolor/48x48/apps/bolachim.png; do
-    grep -qxF "$f" <<<"$files" || fail "the package lacks $f"
+for f in bin/bolachim share/applications/bolachim.desktop share/icons/hicolor/scalable/apps/bolachim.svg \
+         share/icons/hicolor/48x48/apps/bolachim.png; do
+    grep -qxF ".$prefix/$f" <<<"$files" || fail "the package lacks $prefix/$f"
 done
-outside=$(grep -vE '^\./(usr/.*)?$' <<<"$files")
-[[ -z $outside ]] || fail "files outside /usr: $outside"
-grep -q '^\./usr/local' <<<"$files" && fail "files under /usr/local"
+# Folders leading to the prefix are fine; any file must lie under it.
+outside=$(grep -v '/$' <<<"$files" | grep -vF "./${prefix#/}/" || true)
+[[ -z $outside ]] || fail "files outside $prefix: $outside"
 
 if ((failures)); then
     echo "$failures check(s) failed"

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs Bolachim into a fresh staging prefix and checks the desktop integration as installed:
-# the menu entry and the AppStream file pass their validators, the entry starts an installed
-# program and names an icon that is installed at every size, the metainfo file is named after its
-# id and points at the entry. Exits 77 (skipped) when neither validator is present.
-#   check_install.sh BUILD_DIR
+# Installs Bolachim into a fresh staging root (DESTDIR) and checks the installed layout: nothing
+# lands outside the install prefix (an absolute destination would break packaging and
+# `cmake --install --prefix`), the menu entry and the AppStream file pass their validators, the
+# entry starts an installed program and names an icon that is installed at every size, the
+# metainfo file is named after its id and points at the entry. Exits 77 (skipped) when neither
+# validator is present.
+#   check_install.sh BUILD_DIR INSTALL_PREFIX
 set -uo pipefail
 build=$1
+prefix=$2
 skip=77
 
 have_dfv=0; command -v desktop-file-validate >/dev/null && have_dfv=1
@@ -15,15 +18,18 @@ if ((!have_dfv && !have_asc)); then
     exit $skip
 fi
 
-stage=$(mktemp -d "${TMPDIR:-/tmp}/bolachim-stage.XXXXXX")
-trap 'rm -rf "$stage"' EXIT
+destdir=$(mktemp -d "${TMPDIR:-/tmp}/bolachim-stage.XXXXXX")
+trap 'rm -rf "$destdir"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-if ! cmake --install "$build" --prefix "$stage" >"$stage.log" 2>&1; then
-    cat "$stage.log"; rm -f "$stage.log"; echo "FAIL: cmake --install"; exit 1
+if ! DESTDIR=$destdir cmake --install "$build" >"$destdir.log" 2>&1; then
+    cat "$destdir.log"; rm -f "$destdir.log"; echo "FAIL: cmake --install"; exit 1
 fi
-rm -f "$stage.log"
+rm -f "$destdir.log"
+stage=$destdir$prefix
+outside=$(cd "$destdir" && find . -type f | sed 's|^\.||' | grep -v "^$prefix/" || true)
+[[ -z $outside ]] || fail "installed outside the prefix $prefix (absolute DESTINATION?): $outside"
 
 desktop=$stage/share/applications/bolachim.desktop
 [[ -f $desktop ]] || fail "no menu entry at share/applications/bolachim.desktop"
