@@ -1,13 +1,13 @@
 #!/usr/bin/python3
 """End-to-end test of the installed Bolachim on a real X server and a real sound server.
 
-Installs the build into a staging root (DESTDIR), starts a private desktop (Xvfb, D-Bus, AT-SPI and, with
---sound, PulseAudio with a null sink) and plays one session as a child would: types a name into
-the name box, answers one addition right and one wrong by reading the operand boxes, opens the
-calculator and computes 7 + 5, goes back and leaves with "Sair". It checks the texts spoken, in
-order (the bolachim.speech log), that sound reaches the sound server while each one is spoken
-(with --sound), that the program ends with status 0 about 5 seconds after "Sair", and saves a
-screenshot of each screen (and the recording) into the artefacts folder.
+Installs the build into a staging root (DESTDIR), starts a private desktop (Xvfb, D-Bus, AT-SPI
+and, with --sound, PulseAudio with a null sink) and plays one session as a child would: types a
+name into the name box, answers one addition right and one wrong by reading the operand boxes,
+opens the calculator and computes 7 + 5, goes back and leaves with "Sair". It checks the texts
+spoken, in order (the bolachim.speech log), that sound reaches the sound server while each one is
+spoken (with --sound), that the program ends with status 0 about 5 seconds after "Sair", and
+saves a screenshot of each screen (and the recording) into the artefacts folder.
 
     e2e.py --build BUILD_DIR --artifacts DIR [--sound | --no-sound]
 
