@@ -137,6 +137,7 @@ class Session:
         self.press_enter()
         self.expect_speech(f"Olá {CHILD_NAME}. Eu sou o Bolachim.",
                            "Vamos brincar um pouco com Soma!")
+        self.expect_question(timeout=20)
 
         # One answer right, one wrong, each read from the operand boxes.
         first = a11y.control(somar, "primeiro número", "text")
@@ -170,6 +171,7 @@ class Session:
             self.expect_speech(word)
         self.click(a11y.control(calc, "=", "push button"))
         self.expect_speech("Igual a ", " 12")
+        self.wait_spoken_out(" 12")
         try:
             display = a11y.control(calc, "12", timeout=5)
             self.check(display is not None, "the display does not show 12")
@@ -204,7 +206,7 @@ class Session:
                    f"spoken texts differ:\n  expected {self.expected!r}\n  spoken   {said!r}")
         if self.recording:
             self.recording.stop()
-            self.check_sound()
+        self.check_utterances()
 
     def read_problem(self, first, second):
         """Reads the operands from the boxes and checks the question asked with them."""
@@ -230,37 +232,48 @@ class Session:
         self.expected[count - 1] = text
         return t
 
-    def check_sound(self):
-        """Each text must be heard: sound reaches the null sink while it is being spoken."""
-        windows = self.utterance_windows()
-        for text, start, end in windows:
-            peak = self.recording.peak(start - 0.05, end + 0.3)
-            self.check(peak > 0.02, f"no sound while saying {text!r} (peak {peak:.4f})")
-        print(f"sound heard for {len(windows)} utterances", flush=True)
-
-    def utterance_windows(self):
-        """(text, start, end) of each utterance from the speech log; where the log has no
-        utterance lines, each text is taken to be spoken between its request and the next
-        request that came at least a second later (or 5 s, for the last)."""
-        starts, windows = {}, []
-        for t, line in self.log.lines:
+    def utterances(self):
+        """(text, start, end) of each utterance in the speech log, in order. The stage speaks one
+        utterance at a time, so each start pairs with the end that follows it."""
+        out, current = [], None
+        for t, line in list(self.log.lines):
             m = UTTERANCE.search(line)
             if not m:
                 continue
             text = json.loads(m.group(2))
             if m.group(1) == "start":
-                starts[text] = t
-            elif text in starts:
-                windows.append((text, starts.pop(text), t))
-        if windows:
-            self.check(len(windows) == len(self.expected),
-                       f"{len(windows)} utterances were spoken, {len(self.expected)} asked for")
-            return windows
-        said = self.spoken()
-        for i, (t, text) in enumerate(said):
-            later = [u for u, _ in said[i + 1:] if u > t + 1.0]
-            windows.append((text, t, later[0] if later else t + 5.0))
-        return windows
+                current = (text, t)
+            elif current and current[0] == text:
+                out.append((text, current[1], t))
+                current = None
+        return out
+
+    def wait_spoken_out(self, text, timeout=20):
+        """Waits until the utterance of `text` has ended, so that what follows is not cut off."""
+        if not any(UTTERANCE.search(line) for _, line in self.log.lines):
+            time.sleep(1.0)  # a speech log without utterance lines: give it a moment
+            return
+        wait_until(lambda: any(u[0] == text for u in self.utterances()), timeout,
+                   f"the character to finish saying {text!r}")
+
+    def check_utterances(self):
+        """Every text asked for was spoken to its end, in order; with sound, sound reached the
+        null sink while each was being spoken."""
+        spoken = self.utterances()
+        texts = [u[0] for u in spoken]
+        self.check(texts == self.expected,
+                   f"utterances differ from the requests:\n  requested {self.expected!r}\n"
+                   f"  spoken    {texts!r}")
+        if not self.recording:
+            return
+        silent = []
+        for text, start, end in spoken:
+            peak = self.recording.peak(start - 0.05, end + 0.3)
+            if peak <= 0.02:
+                silent.append(f"{text!r} (peak {peak:.4f})")
+        self.check(not silent, "no sound while saying " + ", ".join(silent))
+        print(f"sound heard for {len(spoken) - len(silent)} of {len(spoken)} utterances",
+              flush=True)
 
 
 def install(build, destdir, prefix, bindir):
