@@ -21,7 +21,6 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("bolachim"));
-    QApplication::setApplicationDisplayName(QString::fromUtf16(Funcoes::ProgramTitle));
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("bolachim"));
     // The program decides when it ends (the farewell, or the last visible screen closed); the

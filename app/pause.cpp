@@ -89,7 +89,10 @@ void Pause(float seconds)
             break;
         if (c.runsByItself())
             timer.start(std::chrono::milliseconds(left));
-        loop.exec();
+        // A loop that refuses to run (the application has been told to quit) must not turn
+        // this wait into a busy loop.
+        if (loop.exec() != 0)
+            break;
     }
     qCDebug(lcPause) << "pause over" << (ending ? "(ending)" : "");
 }

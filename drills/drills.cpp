@@ -1,29 +1,75 @@
 #include "drills.h"
 
+#include "practicescreen.h"
 #include "screens.h"
 
+#include "ui_frmDiv.h"
+#include "ui_frmMulti.h"
+#include "ui_frmSomar.h"
+#include "ui_frmSub.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QList>
+#include <QVariant>
 #include <QWidget>
 
+namespace drills {
 namespace {
-// Placeholder addition screen until the practice screens exist.
-class EmptyScreen final : public Screen
-{
-public:
-    using Screen::Screen;
 
-protected:
-    QWidget *createWindow() override
-    {
-        auto *w = new QWidget;
-        w->setWindowTitle(QStringLiteral("Somar"));
-        w->resize(312, 280);
-        return w;
+// A form file can only hold whole point sizes; a widget whose font size has a fraction carries it
+// in its "pointSizeF" property, applied here once the form is built.
+void applyFractionalPointSizes(QWidget *form)
+{
+    QList<QWidget *> widgets{form};
+    widgets += form->findChildren<QWidget *>();
+    for (QWidget *w : std::as_const(widgets)) {
+        const QVariant size = w->property("pointSizeF");
+        if (!size.isValid())
+            continue;
+        QFont font = w->font();
+        font.setPointSizeF(size.toDouble());
+        w->setFont(font);
     }
-    void loadSequence() override {}
-};
-} // namespace
+}
 
-void AddPracticeScreens(Screens &screens, speech::Stage &)
+template<class Form>
+QWidget *build()
 {
-    new EmptyScreen(screens, QStringLiteral("frmSomar"));
+    auto *w = new QWidget;
+    Form form;
+    form.setupUi(w);
+    applyFractionalPointSizes(w);
+    return w;
+}
+
+// Control names do not follow the roles: on frmSub "cmdSomar" leads to multiplication, on frmDiv
+// "cmdDiv" leads to addition. The captions in the forms tell the child what each one does.
+const PracticeScreenInfo practiceScreens[] = {
+    {u"frmSomar", Operation::Addition, u"Soma!", std::nullopt, {127, 102}, u"cmdSomar",
+     {{{u"cmdSub", u"frmSub"}, {u"cmdMulti", u"frmMulti"}, {u"cmdDiv", u"frmDiv"}}},
+     true, build<Ui::frmSomar>},
+    {u"frmSub", Operation::Subtraction, u"Subtração!", QPoint(50, 350), {141, 41}, u"cmdSub",
+     {{{u"Command1", u"frmSomar"}, {u"cmdSomar", u"frmMulti"}, {u"Command2", u"frmDiv"}}},
+     false, build<Ui::frmSub>},
+    {u"frmMulti", Operation::Multiplication, u"Multiplicação!", QPoint(350, 450), {150, 59},
+     u"cmdSomar",
+     {{{u"Command1", u"frmSomar"}, {u"cmdSub", u"frmSub"}, {u"Command2", u"frmDiv"}}},
+     false, build<Ui::frmMulti>},
+    {u"frmDiv", Operation::Division, u"Divisão!", QPoint(350, 350), {151, 89}, u"cmdSomar",
+     {{{u"cmdDiv", u"frmSomar"}, {u"cmdSub", u"frmSub"}, {u"cmdMulti", u"frmMulti"}}},
+     false, build<Ui::frmDiv>},
+};
+
+} // namespace
+} // namespace drills
+
+void AddPracticeScreens(Screens &screens, speech::Stage &stage, const PracticeOptions &options)
+{
+    QStringList folders = options.creditsFolders;
+    if (folders.isEmpty())
+        folders = {QCoreApplication::applicationDirPath(), QString::fromUtf8(BOLACHIM_DATA_DIR)};
+    auto *context = new drills::PracticeContext(stage, folders, &screens);
+    for (const drills::PracticeScreenInfo &info : drills::practiceScreens)
+        new drills::PracticeScreen(screens, info, *context);
 }

@@ -1,0 +1,166 @@
+#include "credits.h"
+
+#include "logging.h"
+
+#include <QDir>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QPixmap>
+#include <QProcess>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace drills {
+
+namespace {
+
+const QColor authorRed(255, 0, 0);
+const QColor authorBlack(0, 0, 0);
+
+void setLabelBackground(QLabel *label, const QColor &colour)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::Window, colour);
+    label->setPalette(p);
+}
+
+} // namespace
+
+QString CreditsToolTip()
+{
+    const QString email = QString::fromUtf8(BOLACHIM_AUTHOR_EMAIL);
+    return email.isEmpty() ? u"Tobelin"_s : u"Tobelin "_s + email;
+}
+
+QImage LoadCreditsPicture(const QStringList &folders)
+{
+    for (const QString &folder : folders) {
+        const QString path = QDir(folder).filePath(u"tobelin.jpg"_s);
+        QImageReader reader(path);
+        QImage image = reader.read();
+        if (!image.isNull())
+            return image;
+        qCDebug(lcDrills).noquote() << "credits picture:" << path << reader.errorString();
+    }
+    return {};
+}
+
+Credits::Credits(QWidget *form, QLabel *label, QLabel *picture, QLineEdit *answer,
+                 QStringList folders, std::function<void(const QString &)> speak)
+    : QObject(form)
+    , m_form(form)
+    , m_label(label)
+    , m_picture(picture)
+    , m_answer(answer)
+    , m_folders(std::move(folders))
+    , m_speak(std::move(speak))
+{
+    // Pointer moves without a button pressed reach only widgets that track the mouse; every
+    // other control keeps them to itself, so moves over them change nothing here.
+    form->setMouseTracking(true);
+    label->setMouseTracking(true);
+    // The label lies inside the picture's area and must stay reachable above it.
+    label->raise();
+    label->setToolTip(CreditsToolTip());
+    picture->setToolTip(CreditsToolTip());
+    form->installEventFilter(this);
+    label->installEventFilter(this);
+}
+
+bool Credits::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool onLabel = watched == m_label;
+    const bool onForm = watched == m_form;
+    if (!onLabel && !onForm)
+        return false;
+
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        if (onLabel) {
+            labelMoved();
+            return true;
+        }
+        if (onBareArea(event))
+            bareAreaMoved();
+        return false;
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            m_pressedOn = (onLabel || onBareArea(event)) ? watched : nullptr;
+        return onLabel;
+    case QEvent::MouseButtonRelease: {
+        if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            return onLabel;
+        const bool clicked = m_pressedOn == watched
+            && static_cast<QWidget *>(watched)->rect().contains(
+                static_cast<QMouseEvent *>(event)->position().toPoint())
+            && (onLabel || onBareArea(event));
+        m_pressedOn = nullptr;
+        if (clicked && onLabel)
+            labelClicked();
+        else if (clicked)
+            bareAreaClicked();
+        return onLabel;
+    }
+    default:
+        return false;
+    }
+}
+
+// A mouse event that a control did not want travels on to the window; only a point where no
+// control lies is the window's bare area.
+bool Credits::onBareArea(const QEvent *event) const
+{
+    const auto *mouse = static_cast<const QMouseEvent *>(event);
+    return m_form->childAt(mouse->position().toPoint()) == nullptr;
+}
+
+// Every move loads the picture afresh; when it cannot be read, the label and the picture stay
+// as they are and nothing is said.
+void Credits::labelMoved()
+{
+    const QImage image = LoadCreditsPicture(m_folders);
+    if (image.isNull() || !m_label || !m_picture)
+        return;
+    const QPixmap pixmap = QPixmap::fromImage(image);
+    m_picture->setPixmap(pixmap);
+    // The picture is shown at its own size, and the box takes that size.
+    m_picture->resize(pixmap.deviceIndependentSize().toSize());
+    setLabelBackground(m_label, authorBlack);
+    m_label->setText(QString());
+}
+
+void Credits::labelClicked()
+{
+    m_speak(u"Criado por Tobelin!"_s);
+}
+
+void Credits::bareAreaMoved()
+{
+    if (!m_label || !m_picture)
+        return;
+    m_picture->clear();
+    setLabelBackground(m_label, authorRed);
+    m_label->setText(u"AUTOR"_s);
+}
+
+// The screen-clear command of the platform, started without a shell and without waiting; its
+// output goes nowhere and a missing command is no error for the child.
+void Credits::bareAreaClicked()
+{
+    QProcess process;
+    process.setProgram(u"clear"_s);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    const bool started = process.startDetached();
+    qCDebug(lcDrills) << "screen-clear command started:" << started;
+    if (m_answer)
+        m_answer->setFocus(Qt::MouseFocusReason);
+}
+
+} // namespace drills

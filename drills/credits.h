@@ -1,0 +1,53 @@
+// The addition screen's author credits: the author label and picture that answer the pointer, the
+// credit phrase, and the screen-clear command started by a click on the bare window.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+class QEvent;
+class QImage;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace drills {
+
+// "Tobelin", followed by a blank and the author's e-mail address when the build sets one.
+QString CreditsToolTip();
+// Reads "tobelin.jpg" from the first of `folders` where it is a readable picture; a null image
+// when there is none. Reads the disk every time.
+QImage LoadCreditsPicture(const QStringList &folders);
+
+class Credits : public QObject
+{
+    Q_OBJECT
+public:
+    // Watches `form` (its bare area) and `label`; lives as long as `form`.
+    Credits(QWidget *form, QLabel *label, QLabel *picture, QLineEdit *answer, QStringList folders,
+            std::function<void(const QString &)> speak);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void labelMoved();
+    void labelClicked();
+    void bareAreaMoved();
+    void bareAreaClicked();
+    bool onBareArea(const QEvent *event) const;
+
+    QWidget *m_form;
+    QPointer<QLabel> m_label;
+    QPointer<QLabel> m_picture;
+    QPointer<QLineEdit> m_answer;
+    const QStringList m_folders;
+    std::function<void(const QString &)> m_speak;
+    // Where the left button went down: a click is a press and a release on the same place.
+    QObject *m_pressedOn = nullptr;
+};
+
+} // namespace drills

@@ -1,0 +1,7 @@
+// Logging category of the practice screens ("bolachim.drills"): problems drawn, answers judged,
+// checks dropped during a feedback pause, credits picture look-ups. Off by default.
+#pragma once
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcDrills)

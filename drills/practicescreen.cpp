@@ -1,0 +1,324 @@
+#include "practicescreen.h"
+
+#include "agent.h"
+#include "credits.h"
+#include "funcoes.h"
+#include "logging.h"
+#include "pause.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QIcon>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QWidget>
+#include <QWindow>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace drills {
+
+PracticeContext::PracticeContext(speech::Stage &stage, QStringList folders, QObject *parent)
+    : QObject(parent)
+    , stage(stage)
+    , creditsFolders(std::move(folders))
+{
+}
+
+EventHook::EventHook(QObject *parent, Handler handler)
+    : QObject(parent)
+    , m_handler(std::move(handler))
+{
+}
+
+bool EventHook::eventFilter(QObject *watched, QEvent *event)
+{
+    return m_handler(watched, event);
+}
+
+namespace {
+
+// The operand boxes of a loaded screen, for the drawing.
+class LineEditBoxes final : public ProblemBoxes
+{
+public:
+    LineEditBoxes(QLineEdit *first, QLineEdit *second, QLineEdit *answer)
+        : m_first(first), m_second(second), m_answer(answer)
+    {
+    }
+    void setFirstText(const QString &text) override { m_first->setText(text); }
+    void setSecondText(const QString &text) override { m_second->setText(text); }
+    void clearAnswer() override { m_answer->clear(); }
+    QString firstText() const override { return m_first->text(); }
+    QString secondText() const override { return m_second->text(); }
+
+private:
+    QLineEdit *m_first;
+    QLineEdit *m_second;
+    QLineEdit *m_answer;
+};
+
+template<class T>
+T *control(QWidget *form, QStringView name)
+{
+    T *c = form->findChild<T *>(name.toString());
+    Q_ASSERT_X(c, "practice screen", qPrintable(name.toString()));
+    return c;
+}
+
+} // namespace
+
+PracticeScreen::PracticeScreen(Screens &screens, const PracticeScreenInfo &info,
+                               PracticeContext &context)
+    : Screen(screens, info.name.toString())
+    , m_info(info)
+    , m_context(context)
+{
+}
+
+QWidget *PracticeScreen::createWindow()
+{
+    QWidget *form = m_info.buildForm();
+
+    // A resizable border with minimise and close buttons, no maximise button.
+    form->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    if (m_info.home) {
+        const QString iconFile = u":/icons/bolachim.svg"_s;
+        if (QFile::exists(iconFile))
+            form->setWindowIcon(QIcon(iconFile));
+    }
+    // Where the platform lets a program place its windows, the client area goes there.
+    form->setGeometry(QRect(m_info.clientAt, form->size()));
+
+    // The desktop's own colours: the title on the button face, the operand boxes in the colour
+    // of a menu bar (neither can be written as a colour role in the form file).
+    auto *title = control<QLabel>(form, u"Label1");
+    title->setBackgroundRole(QPalette::Button);
+    title->setAutoFillBackground(true);
+
+    m_answer = control<QLineEdit>(form, u"txtResultado");
+    m_firstBox = control<QLineEdit>(form, u"txtSoma1");
+    m_secondBox = control<QLineEdit>(form, u"txtSoma2");
+    for (QLineEdit *box : {m_firstBox.data(), m_secondBox.data()}) {
+        QPalette p = box->palette();
+        p.setColor(QPalette::Base, p.color(QPalette::Button));
+        box->setPalette(p);
+    }
+
+    // The two handlers that wait run queued, after the click has been handled: while they wait,
+    // the child may leave the screen, and its window must then be free to go with no handler of
+    // its own controls still running.
+    connect(control<QPushButton>(form, m_info.checkButton), &QPushButton::clicked, this,
+            &PracticeScreen::CheckAnswer, Qt::QueuedConnection);
+    for (const NavigationButton &nav : m_info.navigation) {
+        connect(control<QPushButton>(form, nav.button), &QPushButton::clicked, this,
+                [this, target = nav.target] { navigate(target); });
+    }
+    connect(control<QPushButton>(form, u"cmdSair"), &QPushButton::clicked, this,
+            &PracticeScreen::farewell, Qt::QueuedConnection);
+    connect(control<QPushButton>(form, u"cmdCalcular"), &QPushButton::clicked, this,
+            &PracticeScreen::openCalculator);
+
+    // Enter in the answer box submits the answer the way the child would by hand: Tab to the
+    // check button, then Enter on it. The forms mark every button "autoDefault", which outside a
+    // dialog only means that Enter presses the button that has the focus; none is a default
+    // button.
+    m_answer->installEventFilter(new EventHook(m_answer, [this](QObject *, QEvent *event) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                queueTabThenEnter();
+        }
+        return false; // the Enter itself goes on to the box
+    }));
+    form->installEventFilter(new EventHook(form, [this, form](QObject *watched, QEvent *event) {
+        if (watched == form && event->type() == QEvent::Show && !event->spontaneous())
+            windowShownAgain();
+        return false;
+    }));
+
+    if (m_info.home) {
+        new Credits(form, control<QLabel>(form, u"lblAutor"), control<QLabel>(form, u"imgAutor"),
+                    m_answer, m_context.creditsFolders, [this](const QString &text) { speak(text); });
+    }
+
+    m_agent = new speech::AgentControl(m_context.stage, form);
+    // The answer box is first in the tab order: it has the focus when the window comes into view.
+    m_answer->setFocus(Qt::OtherFocusReason);
+    return form;
+}
+
+void PracticeScreen::loadSequence()
+{
+    m_newProblemWhenShown = false;
+    if (m_info.home)
+        showWindow(); // on view before the name is asked
+    Funcoes::ScreenTitle = m_info.phrase.toString();
+    m_assistant = speech::SetUpCharacter(*m_agent, m_info.characterAt);
+
+    if (m_info.home) {
+        // A 16-bit count of the loads that stops at its top instead of overflowing: it can never
+        // come back to 1, so the welcome is given once per run.
+        if (Funcoes::WelcomeCount < std::numeric_limits<qint16>::max())
+            ++Funcoes::WelcomeCount;
+        if (Funcoes::WelcomeCount == 1) {
+            const quint64 load = loadCount();
+            welcome();
+            if (!isLoaded() || loadCount() != load || ProgramEnding())
+                return;
+        }
+        speak(u"Vamos brincar um pouco com "_s + Funcoes::ScreenTitle);
+    } else {
+        speak(Funcoes::ScreenTitle);
+    }
+    NewProblem();
+}
+
+// The name is asked aloud while the box is open, and kept exactly as typed.
+void PracticeScreen::welcome()
+{
+    speak(u"Qual o seu nome?"_s);
+    bool ok = false;
+    const QString name = QInputDialog::getText(window(), QString::fromUtf16(Funcoes::ProgramTitle),
+                                               QString(), QLineEdit::Normal, QString(), &ok);
+    Funcoes::ChildName = ok ? name : QString();
+    speak(u"Olá "_s + Funcoes::ChildName + u". Eu sou o Bolachim."_s);
+}
+
+void PracticeScreen::windowClosing()
+{
+    // The character goes with the window, and so does whatever it still had to say.
+    if (m_agent)
+        m_agent->release();
+    m_assistant = nullptr;
+}
+
+void PracticeScreen::speak(const QString &text)
+{
+    if (m_assistant)
+        m_assistant->Speak(text);
+}
+
+void PracticeScreen::NewProblem()
+{
+    LineEditBoxes boxes(m_firstBox, m_secondBox, m_answer);
+    const Problem p = DrawProblem(m_info.operation, m_context.generator, boxes);
+    Funcoes::FirstOperand = p.first;
+    Funcoes::SecondOperand = p.second;
+    m_first = p.first;
+    m_second = p.second;
+    m_problemLoad = loadCount();
+    qCDebug(lcDrills).noquote() << name() << "problem" << p.first << p.second << "after" << p.draws
+                                << "draws";
+    speak(QuestionText(m_info.operation, p.first, p.second));
+}
+
+void PracticeScreen::CheckAnswer()
+{
+    if (!isLoaded())
+        return; // the window that was clicked has gone meanwhile
+    // After the goodbye nothing is judged any more: the program ends with the farewell's pause.
+    if (m_context.farewellUnderWay)
+        return;
+    // A child who presses again while the feedback is heard gets that feedback once.
+    if (m_feedbackLoad == loadCount()) {
+        qCDebug(lcDrills).noquote() << name() << "check dropped: feedback still running";
+        return;
+    }
+    const quint64 load = loadCount();
+    m_feedbackLoad = load;
+
+    const QString answer = m_answer->text();
+    const double first = Funcoes::FirstOperand;
+    const double second = Funcoes::SecondOperand;
+    const bool right = AnswerIsRight(m_info.operation, first, second, answer);
+    qCDebug(lcDrills).noquote() << name() << "answer" << answer << (right ? "right" : "wrong");
+    speak(right ? PraiseText(m_info.operation, first, second)
+                : CorrectionText(m_info.operation, first, second));
+
+    Pause(5);
+
+    if (m_feedbackLoad == load)
+        m_feedbackLoad = 0;
+    if (ProgramEnding())
+        return;
+    // The window this check started on is gone (left, or closed): nothing more to ask on it.
+    if (!isLoaded() || loadCount() != load)
+        return;
+    // Hidden behind the calculator meanwhile: the next problem is asked when it is back on view.
+    if (!isVisible()) {
+        m_newProblemWhenShown = true;
+        return;
+    }
+    NewProblem();
+    m_answer->setFocus(Qt::OtherFocusReason);
+}
+
+// A screen that was only hidden comes back with its problem. It makes that problem the one the
+// program judges again: another practice screen may have drawn its own meanwhile.
+void PracticeScreen::windowShownAgain()
+{
+    if (m_problemLoad != loadCount())
+        return; // still loading: no problem drawn yet
+    if (m_newProblemWhenShown) {
+        m_newProblemWhenShown = false;
+        NewProblem();
+        m_answer->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    Funcoes::FirstOperand = m_first;
+    Funcoes::SecondOperand = m_second;
+}
+
+void PracticeScreen::navigate(QStringView target)
+{
+    unload();
+    screens().show(target.toString());
+}
+
+void PracticeScreen::farewell()
+{
+    if (!isLoaded())
+        return;
+    speak(u"Tchau "_s + Funcoes::ChildName);
+    m_context.farewellUnderWay = true;
+    Pause(5);
+    // A second goodbye said meanwhile has already ended the program.
+    if (ProgramEnding())
+        return;
+    screens().end(0);
+}
+
+void PracticeScreen::openCalculator()
+{
+    Screen *calculator = screens().find(u"FrmCalcular"_s);
+    if (!calculator)
+        return;
+    hide();
+    calculator->show();
+    speak(u"Calculadora"_s);
+}
+
+// Posted, not sent: they are handled after this key press, in this order, by whichever control
+// has the focus in this window then, exactly like keys the child typed.
+void PracticeScreen::queueTabThenEnter()
+{
+    QObject *target = window()->windowHandle();
+    if (!target)
+        target = m_answer;
+    const auto post = [target](int key, const QString &text) {
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+    };
+    post(Qt::Key_Tab, u"\t"_s);
+    post(Qt::Key_Return, u"\r"_s);
+}
+
+} // namespace drills

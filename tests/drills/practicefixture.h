@@ -1,0 +1,205 @@
+// A whole program's worth of practice screens for one test: a stand-still clock, a silent stage
+// whose every Speak is recorded in order, the name box answered as a child would, and every
+// feedback or goodbye pause ended at once (after running what the test wants done meanwhile).
+#pragma once
+
+#include "agent.h"
+#include "drills.h"
+#include "funcoes.h"
+#include "numtext.h"
+#include "pause.h"
+#include "screens.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+// Stands in for the calculator so that "&Calcular" has a screen to show.
+class FakeCalculator final : public Screen
+{
+public:
+    explicit FakeCalculator(Screens &screens) : Screen(screens, u"FrmCalcular"_s) {}
+    int loads = 0;
+
+protected:
+    QWidget *createWindow() override
+    {
+        auto *w = new QWidget;
+        w->setWindowTitle(u"Calculadora"_s);
+        w->resize(252, 257);
+        return w;
+    }
+    void loadSequence() override { ++loads; }
+};
+
+struct NameBoxSeen
+{
+    QString title, label, initialText;
+    QStringList spokenWhileOpen;
+    bool homeVisible = false;
+};
+
+class Program : public QObject
+{
+public:
+    explicit Program(const PracticeOptions &options = {}, bool withCalculator = false)
+    {
+        Funcoes::reset();
+        ResetProgramEnding();
+        setCurrentClock(&clock);
+        QLocale::setDefault(QLocale(u"pt_BR"_s));
+        connect(&stage, &speech::Stage::speakRequested, this, [this](const QString &text) {
+            spoken << text;
+            if (text.startsWith(u"Correto, parabéns!") || text.startsWith(u"Não, o valor correto é ")
+                || text.startsWith(u"Tchau "))
+                QTimer::singleShot(0, this, [this] { pauseRunning(); });
+        });
+        AddPracticeScreens(screens, stage, options);
+        if (withCalculator)
+            calculator = new FakeCalculator(screens);
+        nameBoxWatch.setInterval(5);
+        connect(&nameBoxWatch, &QTimer::timeout, this, [this] { answerNameBox(); });
+        nameBoxWatch.start();
+    }
+
+    ~Program() override
+    {
+        nameBoxWatch.stop();
+        setCurrentClock(nullptr);
+        if (ProgramEnding()) {
+            // QCoreApplication::exit() leaves every later event loop returning at once until
+            // the application's own loop has run again.
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
+        ResetProgramEnding();
+        Funcoes::reset();
+    }
+
+    ManualClock clock{11 * 3600};
+    speech::Stage stage{speech::StageOptions{.window = false, .voice = false}};
+    Screens screens;
+    FakeCalculator *calculator = nullptr;
+    QStringList spoken;
+
+    // How the child answers the name box: the text typed, then Enter; nullopt: Escape.
+    std::optional<QString> nameToType = u"Ana"_s;
+    QList<NameBoxSeen> nameBoxes;
+
+    // Run, in turn, at each pause after feedback or a goodbye, before the time is moved on.
+    QList<std::function<void()>> duringPause;
+    int pauses = 0;
+
+    Screen *screen(const QString &name) const { return screens.screen(name); }
+    QWidget *form(const QString &name) const { return screen(name)->window(); }
+    template<class T = QWidget>
+    T *control(const QString &screenName, const QString &controlName) const
+    {
+        QWidget *w = form(screenName);
+        return w ? w->findChild<T *>(controlName) : nullptr;
+    }
+    QLineEdit *box(const QString &screenName, const QString &name) const
+    {
+        return control<QLineEdit>(screenName, name);
+    }
+    QPushButton *button(const QString &screenName, const QString &name) const
+    {
+        return control<QPushButton>(screenName, name);
+    }
+
+    // Starts the program as a new user does, typing `name` into the name box.
+    void start(const std::optional<QString> &name = u"Ana"_s)
+    {
+        nameToType = name;
+        screens.show(u"frmSomar"_s);
+        settle();
+    }
+    // Shows a screen without the welcome having to come first.
+    void showWithoutWelcome(const QString &name)
+    {
+        if (Funcoes::WelcomeCount == 0)
+            Funcoes::WelcomeCount = 1;
+        screens.show(name);
+        settle();
+    }
+    // Lets queued handlers and posted keys run.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    void click(const QString &screenName, const QString &buttonName)
+    {
+        QPushButton *b = button(screenName, buttonName);
+        QVERIFY2(b, qPrintable(screenName + u'.' + buttonName));
+        QTest::mouseClick(b->window()->windowHandle(), Qt::LeftButton, {}, b->mapTo(b->window(), b->rect().center()));
+        settle();
+    }
+    void typeAnswer(const QString &screenName, const QString &text)
+    {
+        QLineEdit *answer = box(screenName, u"txtResultado"_s);
+        answer->clear();
+        QTest::keyClicks(answer, text);
+    }
+    QStringList spokenSince(qsizetype from) const { return spoken.mid(from); }
+
+    // The question the screen should be asking, from what its boxes show.
+    QString questionOnView(const QString &screenName, const QString &word) const
+    {
+        return u"Quanto é  "_s + box(screenName, u"txtSoma1"_s)->text() + word + u' '
+            + box(screenName, u"txtSoma2"_s)->text() + u" ?"_s;
+    }
+
+    // Runs the program's main loop until it ends; returns its exit status (99: it did not end).
+    static int runUntilEnd(const std::function<void()> &firstEvent)
+    {
+        QTimer::singleShot(0, firstEvent);
+        QTimer safety;
+        safety.setSingleShot(true);
+        QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        safety.start(10000);
+        return QCoreApplication::exec();
+    }
+
+private:
+    void pauseRunning()
+    {
+        ++pauses;
+        if (!duringPause.isEmpty())
+            duringPause.takeFirst()();
+        clock.advance(5);
+    }
+
+    void answerNameBox()
+    {
+        auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->property("answered").toBool())
+            return;
+        dialog->setProperty("answered", true);
+        NameBoxSeen seen;
+        seen.title = dialog->windowTitle();
+        seen.label = dialog->labelText();
+        seen.initialText = dialog->textValue();
+        seen.spokenWhileOpen = spoken;
+        seen.homeVisible = screens.screen(u"frmSomar"_s)->isVisible();
+        nameBoxes << seen;
+        QLineEdit *edit = dialog->findChild<QLineEdit *>();
+        if (nameToType) {
+            QTest::keyClicks(edit, *nameToType);
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else {
+            QTest::keyClick(edit, Qt::Key_Escape);
+        }
+    }
+
+    QTimer nameBoxWatch;
+};

@@ -1,0 +1,678 @@
+// The four practice screens driven as a child drives them: start-up and welcome, the practice
+// cycle, Enter in the answer box, moves between screens, the calculator button, the farewell and
+// the end of the program, input during the feedback pause. Time is moved by hand.
+#include "practicefixture.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QSignalSpy>
+
+namespace {
+
+QStringList *screenLog = nullptr;
+
+void recordScreenLog(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (screenLog && QLatin1StringView(context.category) == QLatin1StringView("bolachim.screens"))
+        *screenLog << message;
+}
+
+const QStringList practiceScreens{u"frmSomar"_s, u"frmSub"_s, u"frmMulti"_s, u"frmDiv"_s};
+
+struct ScreenFacts
+{
+    QString check;
+    QString word;
+    QString announcement;
+    int (*result)(int, int);
+};
+
+ScreenFacts facts(const QString &screen)
+{
+    if (screen == u"frmSomar")
+        return {u"cmdSomar"_s, u" mais "_s, u"Vamos brincar um pouco com Soma!"_s, [](int a, int b) { return a + b; }};
+    if (screen == u"frmSub")
+        return {u"cmdSub"_s, u" menos "_s, u"Subtração!"_s, [](int a, int b) { return a - b; }};
+    if (screen == u"frmMulti")
+        return {u"cmdSomar"_s, u" vezes "_s, u"Multiplicação!"_s, [](int a, int b) { return a * b; }};
+    return {u"cmdSomar"_s, u" dividido por "_s, u"Divisão!"_s, [](int a, int b) { return a / b; }};
+}
+
+int operand(Program &p, const QString &screen, const QString &boxName)
+{
+    return p.box(screen, boxName)->text().toInt();
+}
+
+int rightResult(Program &p, const QString &screen)
+{
+    return facts(screen).result(operand(p, screen, u"txtSoma1"_s), operand(p, screen, u"txtSoma2"_s));
+}
+
+QString praise(Program &p, const QString &screen)
+{
+    return u"Correto, parabéns!\r\nRealmente "_s + p.box(screen, u"txtSoma1"_s)->text() + facts(screen).word
+        + p.box(screen, u"txtSoma2"_s)->text() + u" é "_s + QString::number(rightResult(p, screen));
+}
+
+QString correction(Program &p, const QString &screen)
+{
+    return u"Não, o valor correto é "_s + QString::number(rightResult(p, screen));
+}
+
+QStringList visiblePracticeScreens(const Program &p)
+{
+    QStringList visible;
+    for (const QString &name : practiceScreens) {
+        if (p.screen(name)->isVisible())
+            visible << name;
+    }
+    return visible;
+}
+
+} // namespace
+
+class TestPracticeScreens : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // --- Start-up and the welcome ---------------------------------------------------------
+
+    void firstStart_data()
+    {
+        QTest::addColumn<std::optional<QString>>("typed");
+        QTest::addColumn<QString>("childName");
+        QTest::addColumn<QString>("greeting");
+        QTest::newRow("name typed") << std::optional(u"Ana"_s) << u"Ana"_s << u"Olá Ana. Eu sou o Bolachim."_s;
+        QTest::newRow("blanks around the name are kept")
+            << std::optional(u" Ana "_s) << u" Ana "_s << u"Olá  Ana . Eu sou o Bolachim."_s;
+        QTest::newRow("name box cancelled") << std::optional<QString>() << QString() << u"Olá . Eu sou o Bolachim."_s;
+        QTest::newRow("name box confirmed empty") << std::optional(QString()) << QString() << u"Olá . Eu sou o Bolachim."_s;
+    }
+    void firstStart()
+    {
+        QFETCH(std::optional<QString>, typed);
+        QFETCH(QString, childName);
+        QFETCH(QString, greeting);
+        Program p;
+        p.start(typed);
+
+        QCOMPARE(p.nameBoxes.size(), 1);
+        const NameBoxSeen &box = p.nameBoxes.first();
+        QCOMPARE(box.title, u"Bolachim"_s);
+        QCOMPARE(box.label, QString());
+        QCOMPARE(box.initialText, QString());
+        QVERIFY(box.homeVisible);
+        QCOMPARE(box.spokenWhileOpen, QStringList{u"Qual o seu nome?"_s});
+
+        QCOMPARE(Funcoes::ChildName, childName);
+        QCOMPARE(Funcoes::ScreenTitle, u"Soma!"_s);
+        QCOMPARE(Funcoes::WelcomeCount, qint16(1));
+        const QStringList expected{u"Qual o seu nome?"_s, greeting, u"Vamos brincar um pouco com Soma!"_s,
+                                   p.questionOnView(u"frmSomar"_s, u" mais "_s)};
+        QCOMPARE(p.spoken, expected);
+        QCOMPARE(Funcoes::FirstOperand, double(operand(p, u"frmSomar"_s, u"txtSoma1"_s)));
+        QCOMPARE(Funcoes::SecondOperand, double(operand(p, u"frmSomar"_s, u"txtSoma2"_s)));
+        QVERIFY(p.screen(u"frmSomar"_s)->isVisible());
+        QCOMPARE(p.form(u"frmSomar"_s)->focusWidget(), p.box(u"frmSomar"_s, u"txtResultado"_s));
+    }
+
+    void returningToAdditionHasNoSecondWelcome()
+    {
+        Program p;
+        p.start(u"Ana"_s);
+        qsizetype mark = p.spoken.size();
+        p.click(u"frmSomar"_s, u"cmdSub"_s);
+        QVERIFY(!p.screen(u"frmSomar"_s)->isLoaded());
+        QCOMPARE(p.spokenSince(mark), (QStringList{u"Subtração!"_s, p.questionOnView(u"frmSub"_s, u" menos "_s)}));
+
+        mark = p.spoken.size();
+        p.click(u"frmSub"_s, u"Command1"_s);
+        QVERIFY(!p.screen(u"frmSub"_s)->isLoaded());
+        QVERIFY(p.screen(u"frmSomar"_s)->isVisible());
+        QCOMPARE(p.nameBoxes.size(), 1);
+        QCOMPARE(Funcoes::WelcomeCount, qint16(2));
+        QCOMPARE(p.spokenSince(mark),
+                 (QStringList{u"Vamos brincar um pouco com Soma!"_s, p.questionOnView(u"frmSomar"_s, u" mais "_s)}));
+        QCOMPARE(Funcoes::ChildName, u"Ana"_s);
+    }
+
+    // The count of loads stops at the top of its 16 bits: it never wraps round to the welcome.
+    void welcomeIsNeverGivenAgainPastTheTopOfTheCount()
+    {
+        Program p;
+        Funcoes::WelcomeCount = 32766;
+        for (int load = 0; load < 3; ++load) {
+            const qsizetype mark = p.spoken.size();
+            p.screens.show(u"frmSomar"_s);
+            Program::settle();
+            QCOMPARE(Funcoes::WelcomeCount, qint16(32767));
+            QCOMPARE(p.spokenSince(mark).value(0), u"Vamos brincar um pouco com Soma!"_s);
+            p.screens.unload(u"frmSomar"_s);
+        }
+        QVERIFY(p.nameBoxes.isEmpty());
+    }
+
+    // --- Moves between the practice screens -------------------------------------------------
+
+    void navigation_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("to");
+        const auto row = [](const char *from, const char *button, const char *to) {
+            QTest::addRow("%s %s to %s", from, button, to)
+                << QString::fromLatin1(from) << QString::fromLatin1(button) << QString::fromLatin1(to);
+        };
+        row("frmSomar", "cmdSub", "frmSub");
+        row("frmSomar", "cmdMulti", "frmMulti");
+        row("frmSomar", "cmdDiv", "frmDiv");
+        row("frmSub", "Command1", "frmSomar");
+        row("frmSub", "cmdSomar", "frmMulti");
+        row("frmSub", "Command2", "frmDiv");
+        row("frmMulti", "Command1", "frmSomar");
+        row("frmMulti", "cmdSub", "frmSub");
+        row("frmMulti", "Command2", "frmDiv");
+        row("frmDiv", "cmdDiv", "frmSomar");
+        row("frmDiv", "cmdSub", "frmSub");
+        row("frmDiv", "cmdMulti", "frmMulti");
+    }
+    void navigation()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, button);
+        QFETCH(QString, to);
+        Program p;
+        p.showWithoutWelcome(from);
+        const qsizetype mark = p.spoken.size();
+        p.click(from, button);
+
+        QVERIFY(!p.screen(from)->isLoaded());
+        QCOMPARE(visiblePracticeScreens(p), QStringList{to});
+        QCOMPARE(p.spokenSince(mark), (QStringList{facts(to).announcement, p.questionOnView(to, facts(to).word)}));
+        QCOMPARE(p.form(to)->focusWidget(), p.box(to, u"txtResultado"_s));
+        QVERIFY(p.nameBoxes.isEmpty());
+    }
+
+    void screenTitleFollowsTheScreenLoadedLast()
+    {
+        Program p;
+        p.showWithoutWelcome(u"frmMulti"_s);
+        QCOMPARE(Funcoes::ScreenTitle, u"Multiplicação!"_s);
+        p.click(u"frmMulti"_s, u"Command2"_s);
+        QCOMPARE(Funcoes::ScreenTitle, u"Divisão!"_s);
+        p.click(u"frmDiv"_s, u"cmdSub"_s);
+        QCOMPARE(Funcoes::ScreenTitle, u"Subtração!"_s);
+    }
+
+    void everyMoveIsLogged()
+    {
+        QStringList log;
+        screenLog = &log;
+        QLoggingCategory::setFilterRules(u"bolachim.screens.debug=true"_s);
+        const QtMessageHandler previous = qInstallMessageHandler(recordScreenLog);
+        {
+            Program p({}, true);
+            p.start(u"Ana"_s);
+            p.click(u"frmSomar"_s, u"cmdDiv"_s);
+            p.click(u"frmDiv"_s, u"cmdCalcular"_s);
+        }
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        screenLog = nullptr;
+        const QStringList expected{u"load frmSomar"_s, u"show frmSomar"_s, u"unload frmSomar"_s, u"load frmDiv"_s,
+                                   u"show frmDiv"_s, u"hide frmDiv"_s, u"load FrmCalcular"_s, u"show FrmCalcular"_s};
+        QCOMPARE(log, expected);
+    }
+
+    // --- The practice cycle through the real controls ---------------------------------------
+
+    void answerByEnterOrByClick_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<bool>("byEnter");
+        QTest::addColumn<QString>("kind");
+        for (const QString &screen : practiceScreens) {
+            for (const char *kind : {"right", "wrong", "empty"}) {
+                QTest::addRow("%s %s answer, Enter", qPrintable(screen), kind) << screen << true << QString::fromLatin1(kind);
+                QTest::addRow("%s %s answer, click", qPrintable(screen), kind) << screen << false << QString::fromLatin1(kind);
+            }
+        }
+    }
+    void answerByEnterOrByClick()
+    {
+        QFETCH(QString, screen);
+        QFETCH(bool, byEnter);
+        QFETCH(QString, kind);
+        Program p;
+        p.showWithoutWelcome(screen);
+        const int r = rightResult(p, screen);
+        const QString answer = kind == u"right" ? QString::number(r)
+            : kind == u"wrong"                  ? QString::number(r + 1)
+                                                : QString();
+        const QString expectedFeedback = kind == u"right" ? praise(p, screen) : correction(p, screen);
+        p.typeAnswer(screen, answer);
+
+        QLineEdit *answerBox = p.box(screen, u"txtResultado"_s);
+        QSignalSpy enterInBox(answerBox, &QLineEdit::returnPressed);
+        const qsizetype mark = p.spoken.size();
+        if (byEnter) {
+            QTest::keyClick(answerBox, Qt::Key_Return);
+            QCOMPARE(enterInBox.size(), 1); // the Enter itself went on to the box
+        } else {
+            QTest::mouseClick(p.button(screen, facts(screen).check), Qt::LeftButton);
+        }
+        Program::settle();
+
+        QCOMPARE(p.pauses, 1);
+        QCOMPARE(p.spokenSince(mark), (QStringList{expectedFeedback, p.questionOnView(screen, facts(screen).word)}));
+        QVERIFY(answerBox->text().isEmpty());
+        QCOMPARE(p.form(screen)->focusWidget(), answerBox);
+    }
+
+    // Only the pair drawn for the problem counts: the operand boxes are not read again.
+    void typingIntoAnOperandBoxChangesNothing()
+    {
+        Program p;
+        p.showWithoutWelcome(u"frmSomar"_s);
+        const QString expected = praise(p, u"frmSomar"_s);
+        const int r = rightResult(p, u"frmSomar"_s);
+        QLineEdit *first = p.box(u"frmSomar"_s, u"txtSoma1"_s);
+        QTest::keyClicks(first, u"5"_s);
+        first->setText(u"1"_s);
+        p.typeAnswer(u"frmSomar"_s, QString::number(r));
+        const qsizetype mark = p.spoken.size();
+        p.click(u"frmSomar"_s, u"cmdSomar"_s);
+        QCOMPARE(p.spokenSince(mark).value(0), expected);
+    }
+
+    void tabOrder_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("frmSomar") << u"frmSomar"_s
+                                  << QStringList{u"txtResultado"_s, u"cmdSomar"_s, u"txtSoma1"_s, u"txtSoma2"_s, u"cmdSair"_s,
+                                                 u"cmdSub"_s, u"cmdMulti"_s, u"cmdDiv"_s, u"cmdCalcular"_s};
+        QTest::newRow("frmSub") << u"frmSub"_s
+                                << QStringList{u"txtResultado"_s, u"cmdSub"_s, u"txtSoma1"_s, u"txtSoma2"_s, u"cmdSair"_s,
+                                               u"Command1"_s, u"cmdSomar"_s, u"Command2"_s, u"cmdCalcular"_s};
+        QTest::newRow("frmMulti") << u"frmMulti"_s
+                                  << QStringList{u"txtResultado"_s, u"cmdSomar"_s, u"cmdSub"_s, u"cmdSair"_s, u"txtSoma2"_s,
+                                                 u"txtSoma1"_s, u"Command1"_s, u"Command2"_s, u"cmdCalcular"_s};
+        QTest::newRow("frmDiv") << u"frmDiv"_s
+                                << QStringList{u"txtResultado"_s, u"cmdSomar"_s, u"cmdMulti"_s, u"cmdSub"_s, u"cmdSair"_s,
+                                               u"txtSoma2"_s, u"txtSoma1"_s, u"cmdDiv"_s, u"cmdCalcular"_s};
+    }
+    // Tab from the answer box reaches the check button first, then goes round the whole order.
+    void tabOrder()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QStringList, order);
+        Program p;
+        p.showWithoutWelcome(screen);
+        QWidget *form = p.form(screen);
+        QStringList visited;
+        for (qsizetype i = 0; i <= order.size(); ++i) {
+            visited << form->focusWidget()->objectName();
+            QTest::keyClick(form->focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(visited, order + QStringList{order.first()});
+    }
+
+    // --- The calculator button ------------------------------------------------------------
+
+    void calculatorButtonWithoutCalculatorDoesNothing()
+    {
+        Program p;
+        p.showWithoutWelcome(u"frmSub"_s);
+        const qsizetype mark = p.spoken.size();
+        p.click(u"frmSub"_s, u"cmdCalcular"_s);
+        QVERIFY(p.screen(u"frmSub"_s)->isVisible());
+        QVERIFY(p.spokenSince(mark).isEmpty());
+    }
+
+    void hiddenScreenKeepsItsProblem()
+    {
+        Program p({}, true);
+        p.start(u"Ana"_s);
+        const QString first = p.box(u"frmSomar"_s, u"txtSoma1"_s)->text();
+        const QString second = p.box(u"frmSomar"_s, u"txtSoma2"_s)->text();
+        p.typeAnswer(u"frmSomar"_s, u"12"_s);
+        qsizetype mark = p.spoken.size();
+        p.click(u"frmSomar"_s, u"cmdCalcular"_s);
+
+        QVERIFY(p.screen(u"frmSomar"_s)->isLoaded());
+        QVERIFY(!p.screen(u"frmSomar"_s)->isVisible());
+        QVERIFY(p.calculator->isVisible());
+        QCOMPARE(p.calculator->loads, 1);
+        QCOMPARE(p.spokenSince(mark), QStringList{u"Calculadora"_s});
+
+        mark = p.spoken.size();
+        p.calculator->hide();
+        p.screens.show(u"frmSomar"_s);
+        Program::settle();
+        QVERIFY(p.screen(u"frmSomar"_s)->isVisible());
+        QVERIFY(p.spokenSince(mark).isEmpty());
+        QCOMPARE(p.box(u"frmSomar"_s, u"txtSoma1"_s)->text(), first);
+        QCOMPARE(p.box(u"frmSomar"_s, u"txtSoma2"_s)->text(), second);
+        QCOMPARE(p.box(u"frmSomar"_s, u"txtResultado"_s)->text(), u"12"_s);
+        QCOMPARE(p.nameBoxes.size(), 1);
+    }
+
+    // A screen that comes back from behind the calculator judges the problem it shows, even when
+    // another screen has drawn a problem of its own meanwhile.
+    void screenBackFromHidingJudgesItsOwnProblem()
+    {
+        Program p({}, true);
+        p.showWithoutWelcome(u"frmSub"_s);
+        const QString expected = praise(p, u"frmSub"_s);
+        const int r = rightResult(p, u"frmSub"_s);
+        p.click(u"frmSub"_s, u"cmdCalcular"_s);
+        p.calculator->hide();
+        p.screens.show(u"frmSomar"_s); // the way back from the calculator: a new addition problem
+        Program::settle();
+
+        qsizetype mark = p.spoken.size();
+        p.click(u"frmSomar"_s, u"cmdSub"_s);
+        QVERIFY(p.screen(u"frmSub"_s)->isVisible());
+        QVERIFY(p.spokenSince(mark).isEmpty()); // no announcement, no new problem
+        p.typeAnswer(u"frmSub"_s, QString::number(r));
+        mark = p.spoken.size();
+        p.click(u"frmSub"_s, u"cmdSub"_s);
+        QCOMPARE(p.spokenSince(mark).value(0), expected);
+    }
+
+    // --- Input while the feedback is heard --------------------------------------------------
+
+    void secondCheckDuringFeedbackGivesOneFeedback()
+    {
+        Program p;
+        p.showWithoutWelcome(u"frmDiv"_s);
+        const QString expected = correction(p, u"frmDiv"_s);
+        p.typeAnswer(u"frmDiv"_s, u"x"_s);
+        qsizetype spokenDuringPause = -1;
+        p.duringPause << [&] {
+            // A click, Enter on the check button (which has the focus after the click), and
+            // Enter in the answer box clicked again.
+            QPushButton *check = p.button(u"frmDiv"_s, u"cmdSomar"_s);
+            QTest::mouseClick(check, Qt::LeftButton);
+            Program::settle();
+            QCOMPARE(p.form(u"frmDiv"_s)->focusWidget(), check);
+            QTest::keyClick(check, Qt::Key_Return);
+            Program::settle();
+            QLineEdit *answer = p.box(u"frmDiv"_s, u"txtResultado"_s);
+            answer->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(answer, Qt::Key_Return);
+            Program::settle();
+            spokenDuringPause = p.spoken.size();
+        };
+        const qsizetype mark = p.spoken.size();
+        p.click(u"frmDiv"_s, u"cmdSomar"_s);
+        Program::settle();
+
+        QCOMPARE(spokenDuringPause, mark + 1); // only the feedback itself
+        QCOMPARE(p.pauses, 1);
+        QCOMPARE(p.spokenSince(mark), (QStringList{expected, p.questionOnView(u"frmDiv"_s, u" dividido por "_s)}));
+        QCOMPARE(p.form(u"frmDiv"_s)->focusWidget(), p.box(u"frmDiv"_s, u"txtResultado"_s));
+    }
+
+    void leavingDuringFeedback_data()
+    {
+        QTest::addColumn<bool>("comeBack");
+        QTest::newRow("to subtraction") << false;
+        QTest::newRow("to subtraction and back to addition") << true;
+    }
+    // The screen left during its feedback pause asks nothing when the pause ends, and nothing
+    // touches the window it had.
+    void leavingDuringFeedback()
+    {
+        QFETCH(bool, comeBack);
+        Program p;
+        p.showWithoutWelcome(u"frmSomar"_s);
+        const QString expected = correction(p, u"frmSomar"_s);
+        QPointer<QWidget> oldWindow = p.form(u"frmSomar"_s);
+        QStringList duringPause;
+        p.duringPause << [&] {
+            p.click(u"frmSomar"_s, u"cmdSub"_s);
+            duringPause << u"Subtração!"_s << p.questionOnView(u"frmSub"_s, u" menos "_s);
+            if (comeBack) {
+                p.click(u"frmSub"_s, u"Command1"_s);
+                duringPause << u"Vamos brincar um pouco com Soma!"_s << p.questionOnView(u"frmSomar"_s, u" mais "_s);
+            }
+            // The rest of the pause goes by: the window left is destroyed while the check that
+            // started on it is still waiting.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(oldWindow.isNull());
+        };
+        const qsizetype mark = p.spoken.size();
+        p.click(u"frmSomar"_s, u"cmdSomar"_s);
+        Program::settle();
+
+        QCOMPARE(p.spokenSince(mark), QStringList{expected} + duringPause);
+        QVERIFY(oldWindow.isNull());
+        const QString onView = comeBack ? u"frmSomar"_s : u"frmSub"_s;
+        QCOMPARE(visiblePracticeScreens(p), QStringList{onView});
+        QCOMPARE(Funcoes::FirstOperand, double(operand(p, onView, u"txtSoma1"_s)));
+        QCOMPARE(Funcoes::SecondOperand, double(operand(p, onView, u"txtSoma2"_s)));
+    }
+
+    // Hidden behind the calculator while its feedback is heard, the screen keeps quiet; the next
+    // problem is drawn and asked when it is back on view.
+    void hiddenDuringFeedback()
+    {
+        Program p({}, true);
+        p.showWithoutWelcome(u"frmMulti"_s);
+        const QString expected = correction(p, u"frmMulti"_s);
+        p.typeAnswer(u"frmMulti"_s, u"0"_s);
+        p.duringPause << [&] { p.click(u"frmMulti"_s, u"cmdCalcular"_s); };
+        qsizetype mark = p.spoken.size();
+        p.click(u"frmMulti"_s, u"cmdSomar"_s);
+        Program::settle();
+        QCOMPARE(p.spokenSince(mark), (QStringList{expected, u"Calculadora"_s}));
+        QCOMPARE(p.box(u"frmMulti"_s, u"txtResultado"_s)->text(), u"0"_s);
+
+        p.calculator->hide();
+        mark = p.spoken.size();
+        p.screens.show(u"frmMulti"_s);
+        Program::settle();
+        QCOMPARE(p.spokenSince(mark), QStringList{p.questionOnView(u"frmMulti"_s, u" vezes "_s)});
+        QVERIFY(p.box(u"frmMulti"_s, u"txtResultado"_s)->text().isEmpty());
+        QCOMPARE(p.form(u"frmMulti"_s)->focusWidget(), p.box(u"frmMulti"_s, u"txtResultado"_s));
+        QCOMPARE(Funcoes::FirstOperand, double(operand(p, u"frmMulti"_s, u"txtSoma1"_s)));
+    }
+
+    // --- The farewell and the end of the program --------------------------------------------
+
+    void farewellEndsAfterItsPause_data()
+    {
+        QTest::addColumn<QString>("screen");
+        for (const QString &screen : practiceScreens)
+            QTest::newRow(qPrintable(screen)) << screen;
+    }
+    void farewellEndsAfterItsPause()
+    {
+        QFETCH(QString, screen);
+        Program p;
+        p.start(u"Bia"_s);
+        if (screen != u"frmSomar") {
+            p.screens.unload(u"frmSomar"_s);
+            p.screens.show(screen);
+        }
+        bool endedBeforeThePause = true;
+        p.duringPause << [&] { endedBeforeThePause = ProgramEnding(); };
+        const qsizetype mark = p.spoken.size();
+        const int status = Program::runUntilEnd([&] { QTest::mouseClick(p.button(screen, u"cmdSair"_s), Qt::LeftButton); });
+        QCOMPARE(status, 0);
+        QVERIFY(!endedBeforeThePause);
+        QCOMPARE(p.spokenSince(mark), QStringList{u"Tchau Bia"_s});
+    }
+
+    // Presses during the goodbye are handled, but the program still ends when its pause is over;
+    // an answer is no longer judged then.
+    void pressesDuringTheFarewell()
+    {
+        Program p;
+        p.start(u"Ana"_s);
+        p.duringPause << [&] {
+            p.click(u"frmSomar"_s, u"cmdMulti"_s);
+            p.typeAnswer(u"frmMulti"_s, u"1"_s);
+            p.click(u"frmMulti"_s, u"cmdSomar"_s);
+        };
+        const qsizetype mark = p.spoken.size();
+        const int status = Program::runUntilEnd([&] { QTest::mouseClick(p.button(u"frmSomar"_s, u"cmdSair"_s), Qt::LeftButton); });
+        QCOMPARE(status, 0);
+        QCOMPARE(p.pauses, 1);
+        QCOMPARE(p.spokenSince(mark), (QStringList{u"Tchau Ana"_s, u"Multiplicação!"_s,
+                                                   p.questionOnView(u"frmMulti"_s, u" vezes "_s)}));
+    }
+
+    void secondFarewellEndsTheProgram()
+    {
+        Program p;
+        p.start(u"Ana"_s);
+        p.duringPause << [&] { p.click(u"frmSomar"_s, u"cmdSair"_s); };
+        const qsizetype mark = p.spoken.size();
+        const int status = Program::runUntilEnd([&] { QTest::mouseClick(p.button(u"frmSomar"_s, u"cmdSair"_s), Qt::LeftButton); });
+        QCOMPARE(status, 0);
+        QCOMPARE(p.pauses, 2);
+        QCOMPARE(p.spokenSince(mark), (QStringList{u"Tchau Ana"_s, u"Tchau Ana"_s}));
+    }
+
+    void farewellDuringFeedback()
+    {
+        Program p;
+        p.start(u"Ana"_s);
+        const QString expected = correction(p, u"frmSomar"_s);
+        p.duringPause << [&] { p.click(u"frmSomar"_s, u"cmdSair"_s); };
+        const qsizetype mark = p.spoken.size();
+        const int status = Program::runUntilEnd([&] { QTest::mouseClick(p.button(u"frmSomar"_s, u"cmdSomar"_s), Qt::LeftButton); });
+        QCOMPARE(status, 0);
+        QCOMPARE(p.spokenSince(mark), (QStringList{expected, u"Tchau Ana"_s}));
+    }
+
+    void closingTheOnlyVisibleWindowEndsTheProgram_data()
+    {
+        QTest::addColumn<bool>("othersHidden");
+        QTest::newRow("the only screen loaded") << false;
+        QTest::newRow("other screens loaded but hidden") << true;
+    }
+    void closingTheOnlyVisibleWindowEndsTheProgram()
+    {
+        QFETCH(bool, othersHidden);
+        Program p({}, true);
+        p.start(u"Ana"_s);
+        if (othersHidden) {
+            p.click(u"frmSomar"_s, u"cmdCalcular"_s); // frmSomar hidden, the calculator on view
+            p.calculator->hide();
+            p.screens.show(u"frmSub"_s);
+            QVERIFY(p.screen(u"frmSomar"_s)->isLoaded());
+        }
+        const QString onView = othersHidden ? u"frmSub"_s : u"frmSomar"_s;
+        const qsizetype mark = p.spoken.size();
+        const int status = Program::runUntilEnd([&] { p.form(onView)->close(); });
+        QCOMPARE(status, 0);
+        QVERIFY(!p.screen(onView)->isLoaded());
+        QVERIFY(p.spokenSince(mark).isEmpty());
+    }
+
+    // --- What the screens look like to a child and to a screen reader -----------------------
+
+    void appearance_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QRect>("clientArea");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("sign");
+        QTest::addColumn<qreal>("signPoints");
+        QTest::newRow("frmSomar") << u"frmSomar"_s << u"Somar"_s << QColor(255, 0, 0) << QRect(127, 102, 312, 280)
+                                  << u"SOMA"_s << u"+"_s << 18.0;
+        QTest::newRow("frmSub") << u"frmSub"_s << u"Subtração"_s << QColor(0, 0, 192) << QRect(141, 41, 312, 281)
+                                << u"SUBTRAIR"_s << u"-"_s << 24.0;
+        QTest::newRow("frmMulti") << u"frmMulti"_s << u"Multiplicação"_s << QColor(0, 128, 0) << QRect(150, 59, 314, 282)
+                                  << u"MULTIPLICAÇÃO"_s << u"X"_s << 18.0;
+        QTest::newRow("frmDiv") << u"frmDiv"_s << u"Divisão"_s << QColor(192, 192, 0) << QRect(151, 89, 310, 281)
+                                << u"DIVISÃO"_s << u"/"_s << 18.0;
+    }
+    void appearance()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, caption);
+        QFETCH(QColor, background);
+        QFETCH(QRect, clientArea);
+        QFETCH(QString, title);
+        QFETCH(QString, sign);
+        QFETCH(qreal, signPoints);
+        Program p;
+        p.showWithoutWelcome(screen);
+        QWidget *form = p.form(screen);
+        QCOMPARE(form->objectName(), screen);
+        QCOMPARE(form->windowTitle(), caption);
+        QCOMPARE(form->palette().color(QPalette::Window), background);
+        QCOMPARE(form->geometry(), clientArea);
+        const Qt::WindowFlags flags = form->windowFlags();
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+
+        auto *titleLabel = p.control<QLabel>(screen, u"Label1"_s);
+        QCOMPARE(titleLabel->text(), title);
+        QCOMPARE(titleLabel->font().pointSizeF(), 24.0);
+        QCOMPARE(titleLabel->palette().color(titleLabel->backgroundRole()), form->palette().color(QPalette::Button));
+        QCOMPARE(p.control<QLabel>(screen, u"lblMais"_s)->text(), sign);
+        QCOMPARE(p.control<QLabel>(screen, u"lblMais"_s)->font().pointSizeF(), signPoints);
+        QCOMPARE(p.control<QLabel>(screen, u"lblIgual"_s)->text(), u"="_s);
+        QCOMPARE(p.control<QLabel>(screen, u"lblIgual"_s)->font().pointSizeF(), 18.0);
+
+        for (const QString &name : {u"txtSoma1"_s, u"txtSoma2"_s, u"txtResultado"_s}) {
+            const QFont font = p.box(screen, name)->font();
+            QCOMPARE(font.family(), u"DejaVu Sans"_s);
+            QCOMPARE(font.pointSizeF(), 13.5);
+            QVERIFY(font.bold());
+        }
+        QCOMPARE(p.box(screen, u"txtSoma1"_s)->palette().color(QPalette::Base), form->palette().color(QPalette::Button));
+        QCOMPARE(p.box(screen, u"txtResultado"_s)->maxLength(), 32767); // no length limit of our own
+        const QList<QPushButton *> buttons = form->findChildren<QPushButton *>();
+        QCOMPARE(buttons.size(), 6);
+        for (QPushButton *b : buttons) {
+            QCOMPARE(b->font().family(), u"DejaVu Sans"_s);
+            QCOMPARE(b->font().pointSizeF(), 8.25);
+            QVERIFY2(!b->isDefault(), qPrintable(b->objectName()));
+            // The caption fits the button at that size.
+            QVERIFY2(b->fontMetrics().horizontalAdvance(QString(b->text()).remove(u'&')) <= b->width() - 6,
+                     qPrintable(b->objectName()));
+        }
+    }
+
+    void accessibleNames_data()
+    {
+        QTest::addColumn<QString>("screen");
+        for (const QString &screen : practiceScreens)
+            QTest::newRow(qPrintable(screen)) << screen;
+    }
+    void accessibleNames()
+    {
+        QFETCH(QString, screen);
+        Program p;
+        p.showWithoutWelcome(screen);
+        const auto name = [](QObject *o) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(o);
+            return iface ? iface->text(QAccessible::Name) : u"(none)"_s;
+        };
+        for (QPushButton *b : p.form(screen)->findChildren<QPushButton *>())
+            QCOMPARE(name(b), QString(b->text()).remove(u'&'));
+        QCOMPARE(name(p.box(screen, u"txtSoma1"_s)), u"primeiro número"_s);
+        QCOMPARE(name(p.box(screen, u"txtSoma2"_s)), u"segundo número"_s);
+        QCOMPARE(name(p.box(screen, u"txtResultado"_s)), u"resposta"_s);
+        // Labels speak their own text.
+        for (const QString &label : {u"Label1"_s, u"lblMais"_s, u"lblIgual"_s}) {
+            auto *l = p.control<QLabel>(screen, label);
+            QVERIFY(l->accessibleName().isEmpty());
+            QCOMPARE(name(l), l->text());
+        }
+    }
+};
+
+QTEST_MAIN(TestPracticeScreens)
+#include "test_practicescreens.moc"
