@@ -133,6 +133,7 @@ class Session:
         somar = a11y.window(app, "Somar")
         box = a11y.dialog(app)
         self.shot("name-box")
+        self.check_window_icon("Somar")
         self.type_into(a11y.control(box, role_name="text"), CHILD_NAME)
         self.press_enter()
         self.expect_speech(f"Olá {CHILD_NAME}. Eu sou o Bolachim.",
@@ -207,6 +208,18 @@ class Session:
         if self.recording:
             self.recording.stop()
         self.check_utterances()
+
+    def check_window_icon(self, title):
+        """The addition screen carries the program's icon, built into the program."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                               env=self.desktop.environment(), capture_output=True, text=True,
+                               timeout=10).stdout.split()
+        if not self.check(bool(found), f"no X window titled {title!r}"):
+            return
+        prop = subprocess.run(["xprop", "-id", found[0], "_NET_WM_ICON"],
+                              env=self.desktop.environment(), capture_output=True, text=True,
+                              timeout=10).stdout
+        self.check("_NET_WM_ICON(CARDINAL)" in prop, f"the window {title!r} has no icon")
 
     def read_problem(self, first, second):
         """Reads the operands from the boxes and checks the question asked with them."""
