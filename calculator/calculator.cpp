@@ -1,3 +1,139 @@
 #include "calculator.h"
 
-void AddCalculatorScreen(Screens &, speech::Stage &) {}
+#include "agent.h"
+#include "calculatorwindow.h"
+#include "engine.h"
+#include "logging.h"
+#include "screens.h"
+
+#include <QAbstractButton>
+#include <QPoint>
+#include <QPointer>
+
+#include <functional>
+
+Q_LOGGING_CATEGORY(lcCalculator, "bolachim.calculator", QtWarningMsg)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using calculator::Engine;
+using calculator::Operation;
+
+class FrmCalcular final : public Screen
+{
+public:
+    FrmCalcular(Screens &screens, speech::Stage &stage)
+        : Screen(screens, u"FrmCalcular"_s)
+        , m_stage(stage)
+    {
+    }
+
+protected:
+    QWidget *createWindow() override;
+    void loadSequence() override;
+    void windowClosing() override;
+    void unloaded() override;
+
+private:
+    // The button runs `key` on the engine, then says what it returns and shows the display.
+    void connectKey(QAbstractButton *button, std::function<QStringList(Engine &)> key);
+    void showDisplay();
+    void switchOff();
+
+    // The calculator's registers: they belong to the screen, not to its window.
+    Engine m_engine;
+    speech::Stage &m_stage;
+    QPointer<CalculatorWindow> m_form;
+    QPointer<speech::AgentControl> m_agent;
+    QPointer<speech::AgentCharacter> Assistant;
+};
+
+QWidget *FrmCalcular::createWindow()
+{
+    auto *form = new CalculatorWindow;
+    m_form = form;
+    Ui::FrmCalcular &ui = form->ui;
+
+    m_agent = new speech::AgentControl(m_stage, form);
+
+    connectKey(ui.Cmd0, [](Engine &e) { return e.digit(0); });
+    connectKey(ui.cmd1, [](Engine &e) { return e.digit(1); });
+    connectKey(ui.cmd2, [](Engine &e) { return e.digit(2); });
+    connectKey(ui.cmd3, [](Engine &e) { return e.digit(3); });
+    connectKey(ui.cmd4, [](Engine &e) { return e.digit(4); });
+    connectKey(ui.cmd5, [](Engine &e) { return e.digit(5); });
+    connectKey(ui.cmd6, [](Engine &e) { return e.digit(6); });
+    connectKey(ui.Cmd7, [](Engine &e) { return e.digit(7); });
+    connectKey(ui.cmd8, [](Engine &e) { return e.digit(8); });
+    connectKey(ui.Cmd9, [](Engine &e) { return e.digit(9); });
+    connectKey(ui.cmddecimal, &Engine::point);
+    connectKey(ui.CmdClear, &Engine::clear);
+    connectKey(ui.CmdClearAll, &Engine::clearAll);
+    connectKey(ui.CmdPlus, [](Engine &e) { return e.operatorKey(Operation::Add); });
+    connectKey(ui.CmdMinus, [](Engine &e) { return e.operatorKey(Operation::Subtract); });
+    connectKey(ui.CmdMultiply, [](Engine &e) { return e.operatorKey(Operation::Multiply); });
+    connectKey(ui.CmdDivide, [](Engine &e) { return e.operatorKey(Operation::Divide); });
+    connectKey(ui.CmdEqual, &Engine::equals);
+    connectKey(ui.cmdSqr, &Engine::square);
+    connectKey(ui.cmdSqrt, &Engine::squareRoot);
+    connectKey(ui.CmdC2F, &Engine::celsiusToFahrenheit);
+    connectKey(ui.CmdF2C, &Engine::fahrenheitToCelsius);
+    connectKey(ui.CmdToggle, &Engine::toggleSign);
+    QObject::connect(ui.CmdOff, &QAbstractButton::clicked, form, [this] { switchOff(); });
+
+    ui.Cmd7->setFocus(); // the first in the tab order
+    return form;
+}
+
+void FrmCalcular::connectKey(QAbstractButton *button, std::function<QStringList(Engine &)> key)
+{
+    QObject::connect(button, &QAbstractButton::clicked, m_form, [this, button, key] {
+        const QStringList spoken = key(m_engine);
+        qCDebug(lcCalculator).noquote() << button->objectName() << "says" << spoken << "shows"
+                                        << m_engine.display();
+        for (const QString &text : spoken)
+            Assistant->Speak(text);
+        showDisplay();
+    });
+}
+
+void FrmCalcular::showDisplay()
+{
+    m_form->ui.Display->setText(m_engine.display());
+}
+
+void FrmCalcular::loadSequence()
+{
+    // Nothing is spoken here: the practice screen that opened the calculator announces it.
+    m_engine.resetDisplay();
+    showDisplay();
+    Assistant = speech::SetUpCharacter(*m_agent, QPoint(15, 350));
+}
+
+void FrmCalcular::switchOff()
+{
+    hide();
+    screens().show(u"frmSomar"_s);
+}
+
+void FrmCalcular::windowClosing()
+{
+    if (m_agent)
+        m_agent->release();
+    Assistant = nullptr;
+}
+
+// Closing the window leads home, as "&Off" does; the registers stay for the next opening.
+void FrmCalcular::unloaded()
+{
+    screens().show(u"frmSomar"_s);
+}
+
+} // namespace
+
+void AddCalculatorScreen(Screens &screens, speech::Stage &stage)
+{
+    new FrmCalcular(screens, stage);
+}

@@ -1,0 +1,25 @@
+// The window of FrmCalcular: the Designer form with its colours, fonts and place on the screen, and
+// the keyboard keys that press its buttons.
+#pragma once
+
+#include "ui_FrmCalcular.h"
+
+#include <QWidget>
+
+class QAbstractButton;
+class QKeyEvent;
+
+class CalculatorWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CalculatorWindow(QWidget *parent = nullptr);
+
+    Ui::FrmCalcular ui;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QAbstractButton *buttonForKey(const QKeyEvent &event) const;
+};

@@ -1,0 +1,426 @@
+// The calculator screen as a user drives it: clicks on its buttons, keys typed on the keyboard,
+// "&Off" and the close box, with a stand-in addition screen to come home to.
+#include "agent.h"
+#include "calculator.h"
+#include "displaylabel.h"
+#include "screens.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// frmSomar as far as the calculator knows it: a screen to show when the calculator is left.
+class HomeScreen final : public Screen
+{
+public:
+    using Screen::Screen;
+    int loads = 0;
+
+protected:
+    QWidget *createWindow() override
+    {
+        auto *w = new QWidget;
+        w->setWindowTitle(u"Somar"_s);
+        w->resize(300, 200);
+        return w;
+    }
+    void loadSequence() override { ++loads; }
+};
+
+QStringList said(const QString &texts)
+{
+    return texts.split(u'|', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestFrmCalcular : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void init();
+    void cleanup();
+
+    void loadShowsZeroAndSaysNothing();
+    void keypad_data();
+    void keypad();
+    void tabMovesThroughTheKeysInOrder();
+    void accessibleTexts();
+    void buttons_data();
+    void buttons();
+    void keyboard_data();
+    void keyboard();
+    void fractionsOnACommaSystem();
+    void offAndBackKeepsDisplayAndCalculation();
+    void altOSwitchesOff();
+    void closeBoxAndBackShowsZeroAndKeepsTheCalculation();
+    void longEntryShowsItsEnd();
+
+private:
+    Screen *calculator() const { return m_screens->screen(u"FrmCalcular"_s); }
+    QWidget *window() const { return calculator()->window(); }
+    QAbstractButton *button(const QString &name) const;
+    QString display() const;
+    bool open();
+    void click(const QString &names);
+    void type(const QString &keys);
+
+    std::unique_ptr<speech::Stage> m_stage;
+    std::unique_ptr<Screens> m_screens;
+    HomeScreen *m_home = nullptr;
+    QStringList m_spoken;
+};
+
+void TestFrmCalcular::init()
+{
+    m_stage = std::make_unique<speech::Stage>(speech::StageOptions{.window = false, .voice = false});
+    connect(m_stage.get(), &speech::Stage::speakRequested, this, [this](const QString &text) { m_spoken << text; });
+    m_screens = std::make_unique<Screens>();
+    m_home = new HomeScreen(*m_screens, u"frmSomar"_s);
+    AddCalculatorScreen(*m_screens, *m_stage);
+}
+
+void TestFrmCalcular::cleanup()
+{
+    m_screens.reset();
+    m_stage.reset();
+    m_spoken.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QAbstractButton *TestFrmCalcular::button(const QString &name) const
+{
+    auto *b = window()->findChild<QAbstractButton *>(name);
+    if (!b)
+        qFatal("no button %s", qPrintable(name));
+    return b;
+}
+
+QString TestFrmCalcular::display() const
+{
+    return window()->findChild<QLabel *>(u"Display"_s)->text();
+}
+
+bool TestFrmCalcular::open()
+{
+    m_screens->show(u"FrmCalcular"_s);
+    return calculator()->isVisible() && QTest::qWaitForWindowActive(window());
+}
+
+void TestFrmCalcular::click(const QString &names)
+{
+    for (const QString &name : names.split(u' ', Qt::SkipEmptyParts))
+        QTest::mouseClick(button(name), Qt::LeftButton);
+}
+
+// Text is typed character by character into the focused widget; {Name} is a special key.
+void TestFrmCalcular::type(const QString &keys)
+{
+    static const QRegularExpression token(u"\\{([^}]+)\\}|([^{])"_s);
+    struct Special
+    {
+        const char16_t *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char16_t *accessKeyOf = nullptr; // the button whose access key it is
+    };
+    static const Special specials[] = {
+        {u"Return", Qt::Key_Return, Qt::NoModifier},
+        {u"Enter", Qt::Key_Enter, Qt::KeypadModifier},
+        {u"Delete", Qt::Key_Delete, Qt::NoModifier},
+        {u"Escape", Qt::Key_Escape, Qt::NoModifier},
+        {u"Alt+1", Qt::Key_1, Qt::AltModifier, u"cmd1"},
+        {u"Alt+O", Qt::Key_O, Qt::AltModifier, u"CmdOff"},
+        {u"Ctrl+7", Qt::Key_7, Qt::ControlModifier},
+        {u"KP1", Qt::Key_1, Qt::KeypadModifier},
+        {u"KP5", Qt::Key_5, Qt::KeypadModifier},
+        {u"KP,", Qt::Key_Comma, Qt::KeypadModifier},
+        {u"KP+", Qt::Key_Plus, Qt::KeypadModifier},
+    };
+    for (auto it = token.globalMatch(keys); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QWidget *target = QApplication::focusWidget();
+        QVERIFY(target);
+        if (m.capturedLength(2)) {
+            QTest::keyClicks(target, m.captured(2));
+            continue;
+        }
+        const auto special = std::find_if(std::begin(specials), std::end(specials),
+                                          [&](const Special &s) { return m.captured(1) == s.name; });
+        QVERIFY2(special != std::end(specials), qPrintable(m.captured(1)));
+        QTest::keyClick(target, special->key, special->modifiers);
+        // An access key presses its button with an animated click, which lands 100 ms later.
+        if (special->accessKeyOf) {
+            QAbstractButton *pressed = button(QString::fromUtf16(special->accessKeyOf));
+            QTRY_VERIFY(!pressed->isDown());
+        }
+    }
+}
+
+void TestFrmCalcular::loadShowsZeroAndSaysNothing()
+{
+    QVERIFY(open());
+    QCOMPARE(display(), u"0"_s);
+    QCOMPARE(m_spoken, QStringList());
+    QWidget *w = window();
+    QCOMPARE(w->windowTitle(), u"Calculadora"_s);
+    QCOMPARE(w->geometry(), QRect(140, 114, 252, 257));
+    QCOMPARE(w->minimumSize(), QSize(252, 257));
+    QCOMPARE(w->maximumSize(), QSize(252, 257));
+    const Qt::WindowFlags flags = w->windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(w->palette().color(QPalette::Window), QColor(128, 128, 255));
+    QCOMPARE(w->findChild<QLabel *>(u"Display"_s)->geometry(), QRect(8, 8, 233, 41));
+    QCOMPARE(QApplication::focusWidget(), button(u"Cmd7"_s));
+}
+
+void TestFrmCalcular::keypad_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("toolTip");
+    const auto key = [](const char *name, const QString &caption, int x, int y, const QString &toolTip = {}) {
+        QTest::newRow(name) << caption << QRect(x, y, 41, QByteArrayView(name) == "CmdEqual" ? 73 : 33) << toolTip;
+    };
+    key("CmdOff", u"&Off"_s, 8, 56, u"Desligar a calculadora"_s);
+    key("CmdF2C", u"F->C"_s, 56, 56, u"Converte de Farenheit para Celcius"_s);
+    key("CmdC2F", u"C->F"_s, 104, 56, u"Converte de Celcius para Farenheit"_s);
+    key("CmdClear", u"C"_s, 152, 56, u"Apagar apenas o último número"_s);
+    key("CmdClearAll", u"CE"_s, 200, 56, u"Apaga tudo da memória"_s);
+    key("Cmd7", u"7"_s, 8, 96);
+    key("cmd8", u"8"_s, 56, 96);
+    key("Cmd9", u"9"_s, 104, 96);
+    key("CmdPlus", u"+"_s, 152, 96);
+    key("cmdSqrt", u"Raiz"_s, 200, 96, u"Extrair a raiz quadrada do número no visor"_s);
+    key("cmd4", u"4"_s, 8, 136);
+    key("cmd5", u"5"_s, 56, 136);
+    key("cmd6", u"6"_s, 104, 136);
+    key("CmdMinus", u"-"_s, 152, 136);
+    key("cmdSqr", u"x²"_s, 200, 136, u"Elevar o número do visor ao quadrado"_s);
+    key("cmd1", u"&1"_s, 8, 176);
+    key("cmd2", u"2"_s, 56, 176);
+    key("cmd3", u"3"_s, 104, 176);
+    key("CmdMultiply", u"x"_s, 152, 176);
+    key("CmdEqual", u"="_s, 200, 176);
+    key("Cmd0", u"0"_s, 8, 216);
+    key("cmddecimal", u"."_s, 56, 216);
+    key("CmdToggle", u"+/-"_s, 104, 216);
+    key("CmdDivide", u"÷"_s, 152, 216);
+}
+
+void TestFrmCalcular::keypad()
+{
+    QFETCH(QString, caption);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, toolTip);
+    QVERIFY(open());
+    QAbstractButton *b = button(QString::fromLatin1(QTest::currentDataTag()));
+    QCOMPARE(b->text(), caption);
+    QCOMPARE(b->geometry(), geometry);
+    QCOMPARE(b->toolTip(), toolTip);
+}
+
+void TestFrmCalcular::tabMovesThroughTheKeysInOrder()
+{
+    QVERIFY(open());
+    const QStringList order = u"Cmd7 CmdDivide CmdEqual CmdMultiply CmdMinus CmdPlus cmddecimal Cmd0 cmd3 cmd2 "
+                              u"cmd1 cmd6 cmd5 cmd4 Cmd9 cmd8 CmdClearAll CmdOff CmdClear cmdSqr cmdSqrt CmdC2F "
+                              u"CmdF2C CmdToggle Cmd7"_s.split(u' ');
+    QStringList visited{QApplication::focusWidget()->objectName()};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, order);
+    QCOMPARE(m_spoken, QStringList());
+}
+
+// What assistive technology reads: the caption without its "&", the tooltip or the spoken word as
+// the description, and the display's own text.
+void TestFrmCalcular::accessibleTexts()
+{
+    QVERIFY(open());
+    const auto text = [](QObject *object, QAccessible::Text kind) {
+        return QAccessible::queryAccessibleInterface(object)->text(kind);
+    };
+    QCOMPARE(text(button(u"CmdOff"_s), QAccessible::Name), u"Off"_s);
+    QCOMPARE(text(button(u"CmdOff"_s), QAccessible::Description), u"Desligar a calculadora"_s);
+    QCOMPARE(text(button(u"cmd1"_s), QAccessible::Name), u"1"_s);
+    QCOMPARE(text(button(u"CmdDivide"_s), QAccessible::Name), u"÷"_s);
+    QCOMPARE(text(button(u"CmdDivide"_s), QAccessible::Description), u"Dividido por"_s);
+    click(u"cmd4 cmd2"_s);
+    QCOMPARE(text(window()->findChild<QLabel *>(u"Display"_s), QAccessible::Name), u"42"_s);
+}
+
+void TestFrmCalcular::buttons_data()
+{
+    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QStringList>("spoken");
+    QTest::newRow("every digit") << u"Cmd7 cmd8 Cmd9 cmd4 cmd5 cmd6 cmd1 cmd2 cmd3 Cmd0"_s << u"7894561230"_s
+                                 << said(u"Sete|Oito|Nove|Quatro|Cinco|Seis|Um|Dois|Três|zero"_s);
+    QTest::newRow("decimal point") << u"cmd1 cmddecimal cmd5"_s << u"1.5"_s << said(u"Um|Vírgula|Cinco"_s);
+    QTest::newRow("plus, equals") << u"Cmd7 CmdPlus cmd5 CmdEqual"_s << u"12"_s << said(u"Sete|Mais|Cinco|Igual a | 12"_s);
+    QTest::newRow("minus") << u"cmd3 CmdMinus cmd5 CmdEqual"_s << u"-2"_s << said(u"Três|Menos|Cinco|Igual a |-2"_s);
+    QTest::newRow("times") << u"cmd6 CmdMultiply Cmd7 CmdEqual"_s << u"42"_s << said(u"Seis|Vezes|Sete|Igual a | 42"_s);
+    QTest::newRow("divided by zero") << u"cmd8 CmdDivide Cmd0 CmdEqual"_s << u"Erro"_s
+                                     << said(u"Oito|Dividido por |zero|Igual a "_s);
+    QTest::newRow("C after an error") << u"cmd8 CmdDivide Cmd0 CmdEqual CmdClear cmd2 CmdEqual"_s << u"4"_s
+                                      << said(u"Oito|Dividido por |zero|Igual a |Limpou o último|Dois|Igual a | 4"_s);
+    QTest::newRow("CE") << u"cmd8 CmdPlus CmdClearAll cmd5 CmdEqual"_s << u"5"_s
+                        << said(u"Oito|Mais|Limpou tudo|Cinco|Igual a | 5"_s);
+    QTest::newRow("square") << u"cmd3 cmdSqr"_s << u"9"_s << said(u"Três| 3 ao quadrado| é igual a 9"_s);
+    QTest::newRow("square root") << u"Cmd9 cmdSqrt"_s << u"3"_s << said(u"Nove|Raiz quadrada de |9 é igual a 3"_s);
+    QTest::newRow("Celsius to Fahrenheit, silent") << u"cmd1 Cmd0 Cmd0 CmdC2F"_s << u"212"_s << said(u"Um|zero|zero"_s);
+    QTest::newRow("Fahrenheit to Celsius, silent") << u"cmd2 cmd1 cmd2 CmdF2C"_s << u"100"_s << said(u"Dois|Um|Dois"_s);
+    QTest::newRow("sign change") << u"cmd5 CmdToggle"_s << u"-5"_s << said(u"Cinco|Alternar o sinal"_s);
+}
+
+void TestFrmCalcular::buttons()
+{
+    QFETCH(QString, clicks);
+    QFETCH(QString, display);
+    QFETCH(QStringList, spoken);
+    QVERIFY(open());
+    click(clicks);
+    QCOMPARE(this->display(), display);
+    QCOMPARE(m_spoken, spoken);
+}
+
+void TestFrmCalcular::keyboard_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QStringList>("spoken");
+    const QStringList twelve = said(u"Sete|Mais|Cinco|Igual a | 12"_s);
+    QTest::newRow("= key") << u"7+5="_s << u"12"_s << twelve;
+    QTest::newRow("Return") << u"7+5{Return}"_s << u"12"_s << twelve;
+    QTest::newRow("keypad Enter") << u"7{KP+}5{Enter}"_s << u"12"_s << twelve;
+    QTest::newRow("minus") << u"3-5="_s << u"-2"_s << said(u"Três|Menos|Cinco|Igual a |-2"_s);
+    QTest::newRow("asterisk multiplies") << u"6*7="_s << u"42"_s << said(u"Seis|Vezes|Sete|Igual a | 42"_s);
+    QTest::newRow("x multiplies") << u"6x7="_s << u"42"_s << said(u"Seis|Vezes|Sete|Igual a | 42"_s);
+    QTest::newRow("slash divides") << u"8/2="_s << u"4"_s << said(u"Oito|Dividido por |Dois|Igual a | 4"_s);
+    QTest::newRow("point is the decimal point") << u"1.5"_s << u"1.5"_s << said(u"Um|Vírgula|Cinco"_s);
+    QTest::newRow("comma is the decimal point too") << u"1,5"_s << u"1.5"_s << said(u"Um|Vírgula|Cinco"_s);
+    QTest::newRow("keypad digits and decimal key") << u"{KP1}{KP,}{KP5}"_s << u"1.5"_s << said(u"Um|Vírgula|Cinco"_s);
+    QTest::newRow("Delete is C") << u"8/0={Delete}2="_s << u"4"_s
+                                 << said(u"Oito|Dividido por |zero|Igual a |Limpou o último|Dois|Igual a | 4"_s);
+    QTest::newRow("Escape is CE") << u"8+{Escape}5="_s << u"5"_s << said(u"Oito|Mais|Limpou tudo|Cinco|Igual a | 5"_s);
+    QTest::newRow("Alt+1 is the access key of 1") << u"{Alt+1}{Alt+1}"_s << u"11"_s << said(u"Um|Um"_s);
+    QTest::newRow("a key twice at once gives two digits") << u"99"_s << u"99"_s << said(u"Nove|Nove"_s);
+    QTest::newRow("Ctrl with a digit is no digit") << u"{Ctrl+7}"_s << u"0"_s << QStringList();
+}
+
+void TestFrmCalcular::keyboard()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, display);
+    QFETCH(QStringList, spoken);
+    QVERIFY(open());
+    type(keys);
+    QCOMPARE(this->display(), display);
+    QCOMPARE(m_spoken, spoken);
+}
+
+// The display writes results with the regional separator, reads only up to it, and types "."
+// whichever decimal key is pressed; the spoken results always say ".".
+void TestFrmCalcular::fractionsOnACommaSystem()
+{
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+    QVERIFY(open());
+    type(u"5/2="_s);
+    QCOMPARE(display(), u"2,5"_s);
+    type(u"+1="_s);
+    QCOMPARE(display(), u"3"_s);
+    type(u"1,5"_s);
+    click(u"cmdSqr"_s);
+    QCOMPARE(display(), u"2,25"_s);
+    QCOMPARE(m_spoken, said(u"Cinco|Dividido por |Dois|Igual a | 2.5|Mais|Um|Igual a | 3|"
+                            u"Um|Vírgula|Cinco| 1.5 ao quadrado| é igual a 2,25"_s));
+}
+
+void TestFrmCalcular::offAndBackKeepsDisplayAndCalculation()
+{
+    m_screens->show(u"frmSomar"_s);
+    QVERIFY(open());
+    click(u"Cmd7 CmdPlus"_s);
+    m_spoken.clear();
+    const quint64 loads = calculator()->loadCount();
+
+    click(u"CmdOff"_s);
+    QVERIFY(calculator()->isLoaded());
+    QVERIFY(!calculator()->isVisible());
+    QVERIFY(m_home->isVisible());
+    QCOMPARE(m_home->loads, 1); // it was only hidden, so it is not loaded again
+    QCOMPARE(m_spoken, QStringList());
+
+    QVERIFY(open());
+    QCOMPARE(calculator()->loadCount(), loads);
+    QCOMPARE(display(), QString());
+    click(u"cmd2 CmdEqual"_s);
+    QCOMPARE(display(), u"9"_s);
+    QCOMPARE(m_spoken, said(u"Dois|Igual a | 9"_s));
+}
+
+void TestFrmCalcular::altOSwitchesOff()
+{
+    QVERIFY(open());
+    type(u"{Alt+O}"_s);
+    QVERIFY(!calculator()->isVisible());
+    QVERIFY(m_home->isVisible());
+    QCOMPARE(m_spoken, QStringList());
+}
+
+void TestFrmCalcular::closeBoxAndBackShowsZeroAndKeepsTheCalculation()
+{
+    QVERIFY(open());
+    click(u"Cmd7 CmdPlus"_s);
+    m_spoken.clear();
+    const quint64 loads = calculator()->loadCount();
+
+    window()->close();
+    QVERIFY(!calculator()->isLoaded());
+    QVERIFY(m_home->isVisible());
+    QCOMPARE(m_spoken, QStringList());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QVERIFY(open());
+    QCOMPARE(calculator()->loadCount(), loads + 1);
+    QCOMPARE(display(), u"0"_s);
+    QCOMPARE(m_spoken, QStringList());
+    click(u"cmd2 CmdEqual"_s);
+    QCOMPARE(display(), u"9"_s);
+    QCOMPARE(m_spoken, said(u"Dois|Igual a | 9"_s));
+}
+
+void TestFrmCalcular::longEntryShowsItsEnd()
+{
+    QVERIFY(open());
+    const QString digits = u"1234567890"_s.repeated(6);
+    type(digits);
+    auto *label = qobject_cast<DisplayLabel *>(window()->findChild<QLabel *>(u"Display"_s));
+    QVERIFY(label);
+    QCOMPARE(label->text(), digits);
+    const QString shown = label->shownText();
+    QVERIFY2(shown.startsWith(u'…') && shown.endsWith(u"4567890"), qPrintable(shown));
+    QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+}
+
+QTEST_MAIN(TestFrmCalcular)
+#include "test_frmcalcular.moc"
