@@ -1,78 +1,126 @@
 #include "numtext.h"
 
 #include <QLocale>
+#include <QString>
 
-#include <clocale>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 #include <string>
+#include <string_view>
+#include <system_error>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
+// A finite, non-zero value rounded to `digits` significant digits.
+struct Rounded {
+    bool negative;
+    std::string mantissa; // the significant digits, without trailing zeros
+    int exponent;         // the power of ten of the first digit
+};
+
+// Rounds half away from zero, as on paper and on a pocket calculator: 1000000000000005 has 15
+// digits 100000000000001, where printf (and std::to_chars) would round the exact tie to even.
+Rounded roundToDigits(double value, int digits)
+{
+    // The exact decimal expansion of a double has at most 767 significant digits, so with 781
+    // nothing is rounded here, and the digit after the kept ones decides alone. std::to_chars
+    // never looks at the C library's locale, which QCoreApplication sets from the environment:
+    // on a Brazilian system printf would write "2,5e+00".
+    char buffer[800];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                            std::chars_format::scientific, 780);
+    Q_ASSERT(error == std::errc());
+    std::string_view s(buffer, std::size_t(end - buffer)); // [-]d.ddd…e(+|-)dd[d]
+    Rounded r{s.front() == '-', {}, 0};
+    if (r.negative)
+        s.remove_prefix(1);
+    const std::size_t e = s.find('e');
+    std::from_chars(s.data() + e + 2, s.data() + s.size(), r.exponent);
+    if (s[e + 1] == '-')
+        r.exponent = -r.exponent;
+
+    // s is "d.ddd…": digit k of the expansion stands at k + 1 for k >= 1.
+    r.mantissa.assign(1, s.front());
+    r.mantissa.append(s.substr(2, std::size_t(digits - 1)));
+    if (s[std::size_t(digits) + 1] >= '5') {
+        std::size_t i = r.mantissa.size();
+        while (i > 0 && r.mantissa[i - 1] == '9')
+            r.mantissa[--i] = '0';
+        if (i == 0) {
+            r.mantissa.insert(0, 1, '1'); // 9.99… became 10.0…
+            r.mantissa.pop_back();
+            ++r.exponent;
+        } else {
+            ++r.mantissa[i - 1];
+        }
+    }
+    while (r.mantissa.size() > 1 && r.mantissa.back() == '0')
+        r.mantissa.pop_back();
+    return r;
+}
+
 // The general form with `digits` significant digits: fixed notation for decimal exponents from -4
-// to digits - 1, exponent notation otherwise.
-QString generalForm(double value, int digits)
+// to digits - 1 (of the rounded value), exponent notation otherwise.
+QString generalForm(double value, int digits, const QString &separator)
 {
     if (std::isnan(value))
-        return QStringLiteral("NaN");
+        return u"NaN"_s;
     if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-Infinito") : QStringLiteral("Infinito");
+        return value < 0 ? u"-Infinito"_s : u"Infinito"_s;
     if (value == 0)
-        return QStringLiteral("0"); // negative zero too
+        return u"0"_s; // negative zero too
 
-    // printf rounds correctly to the requested number of significant digits.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", digits - 1, value);
-    const std::string s(buf);
-    const bool negative = s[0] == '-';
-    const std::size_t mantissaStart = negative ? 1 : 0;
-    const std::size_t ePos = s.find('e');
-    std::string mantissa;
-    for (std::size_t i = mantissaStart; i < ePos; ++i) {
-        if (s[i] != '.')
-            mantissa += s[i];
-    }
-    const int exponent = std::atoi(s.c_str() + ePos + 1);
-    while (mantissa.size() > 1 && mantissa.back() == '0')
-        mantissa.pop_back();
+    const Rounded r = roundToDigits(value, digits);
+    const QLatin1String m(r.mantissa.data(), qsizetype(r.mantissa.size()));
+    const int exponent = r.exponent;
 
-    const QString separator = QLocale().decimalPoint();
     QString out;
-    if (negative)
-        out += QLatin1Char('-');
-
+    out.reserve(digits + 12);
+    if (r.negative)
+        out += u'-';
     if (exponent >= -4 && exponent < digits) {
         if (exponent < 0) {
-            out += QLatin1Char('0') + separator + QString(-exponent - 1, QLatin1Char('0'))
-                + QString::fromLatin1(mantissa);
+            out += u'0';
+            out += separator;
+            out += QString(-exponent - 1, u'0');
+            out += m;
         } else {
-            const std::size_t intDigits = std::size_t(exponent) + 1;
-            if (mantissa.size() <= intDigits) {
-                out += QString::fromLatin1(mantissa) + QString(int(intDigits - mantissa.size()), QLatin1Char('0'));
+            const qsizetype integerDigits = exponent + 1;
+            if (m.size() <= integerDigits) {
+                out += m;
+                out += QString(integerDigits - m.size(), u'0');
             } else {
-                out += QString::fromLatin1(mantissa.substr(0, intDigits)) + separator
-                    + QString::fromLatin1(mantissa.substr(intDigits));
+                out += m.left(integerDigits);
+                out += separator;
+                out += m.mid(integerDigits);
             }
         }
     } else {
-        out += QLatin1Char(mantissa[0]);
-        if (mantissa.size() > 1)
-            out += separator + QString::fromLatin1(mantissa.substr(1));
-        char exp[16];
-        std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        out += QString::fromLatin1(exp);
+        out += m.front();
+        if (m.size() > 1) {
+            out += separator;
+            out += m.mid(1);
+        }
+        out += exponent < 0 ? "E-"_L1 : "E+"_L1;
+        const int magnitude = std::abs(exponent);
+        if (magnitude < 10)
+            out += u'0';
+        out += QString::number(magnitude);
     }
     return out;
 }
 
-bool ignorable(QChar c)
+// A character that TextToNumber skips wherever it stands.
+bool ignorable(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\n';
 }
 
-bool isAsciiDigit(QChar c)
+bool isDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';
 }
@@ -81,33 +129,54 @@ bool isAsciiDigit(QChar c)
 
 double TextToNumber(const QString &text)
 {
-    // Collect the numeric prefix as plain ASCII, dropping blanks, tabs and line feeds.
-    std::string number;
-    number.reserve(std::size_t(text.size()) + 1);
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    auto skip = [&] {
-        while (i < n && ignorable(text[i]))
-            ++i;
+    // Only the first significant digits are kept. Every double, and every point halfway between
+    // two doubles, is told apart from its neighbours within 768 significant digits, so past
+    // those the rest of the digits only matter as "something non-zero follows", which one more
+    // digit 1 stands for. The result is correctly rounded, and reading costs one pass over the
+    // text whatever its length.
+    constexpr std::size_t keptDigits = 800;
+    // Far beyond any exponent that can still give a finite, non-zero double.
+    constexpr qint64 exponentCap = 1'000'000'000;
+
+    const QChar *p = text.constData();
+    const QChar *const end = p + text.size();
+    // The next character that counts, or 0 at the end of the text (U+0000 ends the number too).
+    auto peek = [&]() -> char16_t {
+        while (p < end && ignorable(p->unicode()))
+            ++p;
+        return p < end ? p->unicode() : u'\0';
     };
 
-    skip();
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        number += char(text[i].unicode());
-        ++i;
+    char16_t c = peek();
+    bool negative = false;
+    if (c == u'+' || c == u'-') {
+        negative = c == u'-';
+        ++p;
+        c = peek();
     }
+
+    std::string digits; // significant digits, no leading zeros
+    digits.reserve(keptDigits + 24);
+    qint64 scale = 0;   // the value is digits × 10^scale
     bool anyDigit = false;
     bool point = false;
-    for (;; ++i) {
-        skip();
-        if (i >= n)
-            break;
-        const QChar c = text[i];
-        if (isAsciiDigit(c)) {
-            number += char(c.unicode());
+    bool droppedNonZero = false;
+    for (;; ++p, c = peek()) {
+        if (isDigit(c)) {
             anyDigit = true;
+            if (digits.empty() && c == u'0') {
+                if (point)
+                    --scale;
+            } else if (digits.size() < keptDigits) {
+                digits += char(c);
+                if (point)
+                    --scale;
+            } else {
+                if (!point)
+                    ++scale;
+                droppedNonZero = droppedNonZero || c != u'0';
+            }
         } else if (c == u'.' && !point) {
-            number += '.';
             point = true;
         } else {
             break;
@@ -116,58 +185,60 @@ double TextToNumber(const QString &text)
     if (!anyDigit)
         return 0;
 
-    // An exponent counts only when digits follow its "E" (and optional sign).
-    if (i < n && (text[i] == u'E' || text[i] == u'e')) {
-        qsizetype j = i + 1;
-        std::string exponent = "e";
-        while (j < n && ignorable(text[j]))
-            ++j;
-        if (j < n && (text[j] == u'+' || text[j] == u'-')) {
-            exponent += char(text[j].unicode());
-            ++j;
+    // An "E" counts only when digits follow it (after an optional sign); otherwise the number
+    // ended before it, and nothing after it matters any more.
+    qint64 exponent = 0;
+    if (c == u'E' || c == u'e') {
+        ++p;
+        c = peek();
+        bool exponentNegative = false;
+        if (c == u'+' || c == u'-') {
+            exponentNegative = c == u'-';
+            ++p;
+            c = peek();
         }
-        bool expDigit = false;
-        for (;; ++j) {
-            while (j < n && ignorable(text[j]))
-                ++j;
-            if (j >= n || !isAsciiDigit(text[j]))
-                break;
-            exponent += char(text[j].unicode());
-            expDigit = true;
-        }
-        if (expDigit)
-            number += exponent;
+        for (; isDigit(c); ++p, c = peek())
+            exponent = std::min(exponent * 10 + (c - u'0'), exponentCap);
+        if (exponentNegative)
+            exponent = -exponent;
     }
 
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    return strtod_l(number.c_str(), nullptr, cLocale);
+    if (digits.empty())
+        return negative ? -0.0 : 0.0;
+    if (droppedNonZero) {
+        digits += '1';
+        --scale;
+    }
+    // |scale| is at most the text's length, so the sum cannot overflow; past +/-100000 the value
+    // is infinite or zero anyway, and strtod gets a short exponent.
+    const qint64 power = std::clamp(scale + exponent, qint64(-100'000), qint64(100'000));
+    digits += 'e';
+    digits += std::to_string(power);
+    // There is no decimal point in `digits`, so the C library's locale cannot change the reading.
+    // On overflow strtod gives HUGE_VAL, which is infinity.
+    const double magnitude = std::strtod(digits.c_str(), nullptr);
+    return negative ? -magnitude : magnitude;
 }
 
 QString NumberToText(double value)
 {
-    return generalForm(value, 15);
+    return generalForm(value, 15, QLocale().decimalPoint());
 }
 
 QString SingleToText(float value)
 {
-    return generalForm(double(value), 7);
+    return generalForm(double(value), 7, QLocale().decimalPoint());
 }
 
 QString SignedText(double value)
 {
-    QString text = NumberToText(value);
-    const QString separator = QLocale().decimalPoint();
-    if (separator != u'.') {
-        const qsizetype at = text.indexOf(separator);
-        if (at >= 0)
-            text.replace(at, separator.size(), QLatin1Char('.'));
-    }
-    if (text.startsWith(u"0."))
+    QString text = generalForm(value, 15, u"."_s);
+    if (text.startsWith("0."_L1))
         text.remove(0, 1);
-    else if (text.startsWith(u"-0."))
+    else if (text.startsWith("-0."_L1))
         text.remove(1, 1);
     if (!text.startsWith(u'-'))
-        text.prepend(QLatin1Char(' '));
+        text.prepend(u' ');
     return text;
 }
 

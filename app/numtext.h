@@ -1,16 +1,27 @@
 // Conversions between numbers and texts, shared by every screen.
 //
 // Three forms that deliberately do not agree with each other:
-//  - NumberToText: what is shown and joined into sentences; 15 significant digits, the user's
-//    regional decimal separator (QLocale().decimalPoint(), nothing else of the locale);
-//  - SignedText: the spoken form; always ".", no "0" before the point, a blank for the sign;
-//  - TextToNumber: reads the longest numeric prefix and knows only "." as a decimal point.
-// All are pure functions of their arguments and of the default locale's decimal separator.
+//  - NumberToText: what is shown and joined into sentences; 15 significant digits (rounded from
+//    the exact value, an exact half away from zero as on paper), fixed notation for decimal
+//    exponents from -4 to 14 and "1,5E+16" / "1E-05" otherwise, the user's regional decimal
+//    separator (QLocale().decimalPoint(), nothing else of the locale), "0" for -0;
+//  - SignedText: the spoken form; the same digits, always ".", no "0" before the point, and a
+//    leading blank where a "-" would stand ("Quanto é  7 mais  3 ?");
+//  - TextToNumber: reads the longest numeric prefix, knows only "." as a decimal point, and
+//    ignores blanks, tabs and line feeds anywhere ("2,5" reads 2, " 1 6" reads 16, "" reads 0).
+// All are pure functions of their arguments and of the default locale's decimal separator; none
+// depends on the C library's locale, which QCoreApplication sets from the environment.
 //
-// Values outside the double range: TextToNumber of a text whose value overflows gives +/- infinity
-// (and underflow gives 0). NumberToText and SignedText write an infinity as "Infinito" or
-// "-Infinito" and a NaN as "NaN"; TextToNumber reads none of them back as a number (they give 0),
-// and the calculator shows its error display before such a text is ever shown.
+// Values outside the double range:
+//  - TextToNumber of a text whose value overflows gives +/- infinity, one that underflows gives
+//    0 (with its sign); the exponent may have any number of digits. Texts of any length are read
+//    in linear time, correctly rounded to the nearest double.
+//  - NumberToText (and SingleToText) write an infinity as "Infinito" / "-Infinito" and a NaN as
+//    "NaN"; SignedText gives " Infinito", "-Infinito" and " NaN". None of these reads back as a
+//    number: TextToNumber gives 0 for each. The calculator turns such results into its error
+//    display before they are ever shown.
+//  - Texts no screen can produce are read by the same rule: radix prefixes ("&H1F", "0x1F"),
+//    other Unicode digits and blanks, a comma or a second point all end the number.
 #pragma once
 
 #include <QString>
@@ -18,7 +29,10 @@
 
 double TextToNumber(const QString &text);
 QString NumberToText(double value);
+// As NumberToText with 7 significant digits (exponent notation from 1E+07 on).
 QString SingleToText(float value);
 QString SignedText(double value);
+// The decimal digits with "-" when negative, whatever the locale: -5 → "-5".
 QString WholeNumberText(qint16 value);
+// True only if `text` is, character for character, NumberToText(value).
 bool NumberMatchesText(double value, const QString &text);

@@ -2,14 +2,22 @@
 
 #include "logging.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QList>
+#include <QMetaObject>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTime>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 Clock::~Clock() = default;
 
@@ -50,8 +58,19 @@ void ManualClock::setWallClock(double secondsSinceMidnight)
 }
 
 namespace {
+
 Clock *installedClock = nullptr;
 bool ending = false;
+// The event loops of the pauses waiting now, innermost last.
+QList<QEventLoop *> waitingLoops;
+// Receives the request that stops the program's own event loop (EndProgram).
+QPointer<QObject> stopRequests;
+
+// Longer than any run of the program: such a pause lasts until the program ends.
+constexpr qint64 foreverMs = std::numeric_limits<qint64>::max() / 4;
+// QTimer counts in int milliseconds; a longer wait re-arms it.
+constexpr qint64 longestTimerMs = 3'600'000;
+
 } // namespace
 
 Clock &currentClock()
@@ -73,26 +92,46 @@ void Pause(float seconds)
         return;
 
     Clock &c = currentClock();
-    const qint64 deadline = c.steadyMs() + static_cast<qint64>(std::ceil(double(seconds) * 1000.0));
+    // A clock that runs by itself is read in whole milliseconds, so its first reading can be up
+    // to one behind the true start: one more keeps the wait at least `seconds` long.
+    const double ms = std::ceil(double(seconds) * 1000.0) + (c.runsByItself() ? 1.0 : 0.0);
+    const qint64 deadline = c.steadyMs() + (ms < double(foreverMs) ? qint64(ms) : foreverMs);
     qCDebug(lcPause) << "pause" << seconds << "s";
 
     QEventLoop loop;
+    bool woken = false; // by our timer or by the clock, rather than by someone stopping every loop
+    auto wake = [&loop, &woken] {
+        woken = true;
+        loop.quit();
+    };
     QTimer timer;
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&c, &Clock::moved, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, &loop, wake);
+    QObject::connect(&c, &Clock::moved, &loop, wake);
+    waitingLoops.append(&loop);
+    const auto unregister = qScopeGuard([&loop] { waitingLoops.removeOne(&loop); });
 
     while (!ending) {
         const qint64 left = deadline - c.steadyMs();
         if (left <= 0)
             break;
         if (c.runsByItself())
-            timer.start(std::chrono::milliseconds(left));
-        // A loop that refuses to run (the application has been told to quit) must not turn
-        // this wait into a busy loop.
-        if (loop.exec() != 0)
+            timer.start(std::chrono::milliseconds(std::min(left, longestTimerMs)));
+        woken = false;
+        // With the GLib event dispatcher (Qt's default on Linux), a loop nested inside the handler
+        // of a posted event does not see the events that were already posted before that handler
+        // began (a queued Enter behind the one being handled): they would wait for some
+        // unrelated wake-up. Waking the dispatcher makes the loop deliver them at once.
+        if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+            dispatcher->wakeUp();
+        loop.exec();
+        if (!woken && !ending) {
+            // QCoreApplication::exit() or quit() from elsewhere: the application is closing
+            // and no event loop will run any more, so there is nothing left to wait for.
+            qCDebug(lcPause) << "pause cut short: the application is quitting";
             break;
+        }
     }
     qCDebug(lcPause) << "pause over" << (ending ? "(ending)" : "");
 }
@@ -104,12 +143,29 @@ bool ProgramEnding()
 
 void EndProgram(int exitCode)
 {
+    if (ending)
+        return;
     qCDebug(lcScreens) << "end" << exitCode;
     ending = true;
-    QCoreApplication::exit(exitCode);
+    for (QEventLoop *loop : std::as_const(waitingLoops))
+        loop->quit();
+
+    // The program's own event loop (and a modal dialog's) stops as soon as control is back in
+    // it. QCoreApplication::exit() is posted rather than called here because it also marks the
+    // thread so that no event loop can run any more, for good, which would leave nothing for
+    // ResetProgramEnding() to undo.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (!stopRequests)
+        stopRequests = new QObject(app);
+    QMetaObject::invokeMethod(
+        stopRequests, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
 }
 
 void ResetProgramEnding()
 {
     ending = false;
+    if (stopRequests)
+        QCoreApplication::removePostedEvents(stopRequests);
 }

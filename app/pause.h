@@ -1,9 +1,15 @@
 // The timed pause, the clock it measures with, and the program's "ending" state.
 //
 // Pause() waits on a nested event loop: window events keep being handled while it waits, and the
-// processor sleeps in between. The time it measures comes from a replaceable Clock, so tests move
-// time by hand instead of waiting. Pause never decides anything about screens: a handler that
-// waited checks for itself whether its window is still there.
+// processor sleeps in between (one timer, no polling). It measures on the clock's steady time, so
+// setting the computer's clock or midnight passing neither shortens nor stretches a pause; the
+// wall clock plays no part. The clock is replaceable, so tests move time by hand instead of
+// waiting. Pause never decides anything about screens: a handler that waited checks for itself
+// whether its window is still there (and whether ProgramEnding()).
+//
+// Qt's rule for deferred deletes holds inside a pause: what is deleted later by a handler that
+// runs during the wait goes during the wait; what the waiting handler itself (or its callers)
+// asked to delete before pausing goes only once it has returned to the event loop.
 #pragma once
 
 #include <QObject>
@@ -62,18 +68,25 @@ private:
 };
 
 // The clock in use. Until setCurrentClock() is called it is a SystemClock. setCurrentClock(nullptr) goes back
-// to the system clock; the caller keeps ownership of what it installs.
+// to the system clock; the caller keeps ownership of what it installs, and keeps it alive until
+// every pause that started on it has returned.
 Clock &currentClock();
 void setCurrentClock(Clock *clock);
 
 // Waits at least `seconds` while events keep being handled; see the header comment.
 // Pauses nest: an inner pause started by a handler runs to its end before the outer one resumes.
-// A pause of 0 or less returns at once without handling any event.
+// A pause of 0 or less (or NaN), or one asked for while the program is ending, returns at once
+// without handling any event; an infinite one lasts until the program ends. A pause also returns
+// when something stops every event loop (QCoreApplication::exit()).
 void Pause(float seconds);
 
 // Once the program has been told to end, every pause returns and handlers start no new work.
 bool ProgramEnding();
-// Marks the program as ending and stops its event loops with `exitCode`.
+// Marks the program as ending: waiting pauses return at once, later ones do not wait, and the
+// program's event loop (QCoreApplication::exec(), and a modal dialog's) stops with `exitCode`
+// as soon as control is back in it. Only the first call counts.
 void EndProgram(int exitCode = 0);
-// For tests that run several programs' worth of screens in one process.
+// For tests that run several programs' worth of screens in one process: the program is no longer
+// ending, and an event loop stop that EndProgram() asked for and that has not happened yet is
+// dropped.
 void ResetProgramEnding();
