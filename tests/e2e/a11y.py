@@ -6,9 +6,8 @@ Qt exposes a window by its title, a button by its caption without the "&", a tex
 accessible name, and a label by its text.
 """
 
-import time
-
 import pyatspi
+from gi.repository import Atspi
 
 from headless import Timeout, wait_until
 
@@ -31,6 +30,10 @@ def application(name, timeout=20):
         for app in desktop:
             try:
                 if app is not None and app.name == name:
+                    # Nothing here listens to the application's change events, which is what
+                    # keeps a cache current: read every state, name and child afresh.
+                    app.set_cache_mask(Atspi.Cache.NONE)
+                    app.clear_cache()
                     return app
             except Exception:
                 pass
@@ -61,10 +64,13 @@ def showing(node):
 
 
 def window(app, title, timeout=20, role_names=("frame", "dialog", "window", "filler")):
-    """The top-level window of `app` whose title is `title`, once it is showing."""
+    """The top-level window of `app` whose title is `title`, once it is showing. The character's
+    speech balloon is a top-level window too, named after what it shows ("Calculadora" as the
+    calculator opens), but it holds no controls."""
     def find():
         for win in list(app):
-            if name(win) == title and role(win) in role_names and showing(win):
+            if (name(win) == title and role(win) in role_names and showing(win)
+                    and win.childCount > 0):
                 return win
         return None
     return wait_until(find, timeout, f"the window '{title}'", interval=0.1)
@@ -94,7 +100,10 @@ def control(root, control_name=None, role_name=None, timeout=10):
                 return node
         return None
     what = " ".join(filter(None, [role_name, repr(control_name) if control_name else None]))
-    return wait_until(find, timeout, f"the control {what} in '{name(root)}'", interval=0.1)
+    try:
+        return wait_until(find, timeout, f"the control {what} in '{name(root)}'", interval=0.1)
+    except Timeout as e:
+        raise Timeout(f"{e}; the window holds:\n{dump(root)}") from None
 
 
 def text(node):

@@ -138,7 +138,8 @@ class Session:
         self.press_enter()
         self.expect_speech(f"Olá {CHILD_NAME}. Eu sou o Bolachim.",
                            "Vamos brincar um pouco com Soma!")
-        self.expect_question(timeout=20)
+        # A child answers once the question has been heard.
+        self.wait_spoken_out(self.expect_question(timeout=20), timeout=30)
 
         # One answer right, one wrong, each read from the operand boxes.
         first = a11y.control(somar, "primeiro número", "text")
@@ -156,8 +157,9 @@ class Session:
             said_at = self.expect_speech(feedback)
             self.shot("somar-praise" if right else "somar-correction")
             # The next problem comes after the 5-second feedback pause.
-            asked_at = self.expect_question(timeout=15)
-            waited = asked_at - said_at
+            question = self.expect_question(timeout=15)
+            waited = self.spoken()[len(self.expected) - 1][0] - said_at
+            self.wait_spoken_out(question, timeout=30)
             self.check(4.5 <= waited <= 8.0,
                        f"the next problem came {waited:.1f} s after the feedback, not about 5 s")
         self.read_problem(first, second)
@@ -231,6 +233,7 @@ class Session:
         return a, b
 
     def expect_question(self, timeout):
+        """Waits for the next request to be a question; returns its text."""
         self.expected.append(None)  # placeholder until the question is known
         count = len(self.expected)
         try:
@@ -243,7 +246,7 @@ class Session:
         self.check(text.startswith("Quanto é  ") and text.endswith(" ?"),
                    f"expected a question, got {text!r}")
         self.expected[count - 1] = text
-        return t
+        return text
 
     def utterances(self):
         """(text, start, end) of each utterance in the speech log, in order. The stage speaks one
@@ -262,11 +265,9 @@ class Session:
         return out
 
     def wait_spoken_out(self, text, timeout=20):
-        """Waits until the utterance of `text` has ended, so that what follows is not cut off."""
-        if not any(UTTERANCE.search(line) for _, line in self.log.lines):
-            time.sleep(1.0)  # a speech log without utterance lines: give it a moment
-            return
-        wait_until(lambda: any(u[0] == text for u in self.utterances()), timeout,
+        """Waits until the latest request of `text` has been spoken to its end."""
+        needed = self.expected.count(text)
+        wait_until(lambda: sum(u[0] == text for u in self.utterances()) >= needed, timeout,
                    f"the character to finish saying {text!r}")
 
     def check_utterances(self):
