@@ -6,7 +6,9 @@
 // text and returns at once. Behind these calls there is one Stage per program: the one visible
 // character window with its speech balloon, the one queue of utterances in call order, the voice
 // and the audio output. Releasing an AgentControl (its window going away) drops its pending
-// utterances and nobody else's. Nothing here knows any screen.
+// utterances and nobody else's. Nothing here knows any screen, and nothing here makes its caller
+// wait: the voice (libespeak-ng) and the sound server (libpulse) are used on threads of their own,
+// and without either the utterances still take their time, with balloon and animation.
 #pragma once
 
 #include <QHash>
@@ -15,7 +17,9 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,12 +27,29 @@ namespace speech {
 
 class StagePrivate;
 
+// A character that could not be loaded.
+struct LoadFailure
+{
+    QString file;        // the file, or the load key when it was found nowhere
+    QString characterId;
+    QString problem;     // what is wrong, in words for the message box
+    // The whole sentence the message box shows.
+    QString message() const;
+};
+
 struct StageOptions
 {
     // Show the character window and its balloon. Tests of screens may go without it.
     bool window = true;
-    // Synthesise and play the voice. Without it, utterances still take the time they would take.
+    // Synthesise and play the voice. Without it, utterances still take the time they would take
+    // (measured on currentClock(), so a ManualClock moves them on) and no thread is started.
     bool voice = true;
+    // Where a load key is looked for before the copy built into the program; empty means the
+    // program's own folder, then the installed data folder.
+    QStringList characterFolders;
+    // Told about a character that cannot be loaded. Unset: a message box naming the file and the
+    // problem, then the program ends with status 1 (EndProgram).
+    std::function<void(const LoadFailure &)> loadFailed;
 };
 
 // A request in the queue, as tests and diagnostics see it.
@@ -52,7 +73,9 @@ public:
     // The request being spoken, if any.
     bool speaking() const;
 
-    // Used by AgentCharacter.
+    // Used by AgentCharacters and AgentCharacter. load() reports a failure (see StageOptions) and
+    // returns false.
+    bool load(quint64 owner, const QString &characterId, const QString &loadKey);
     void show(quint64 owner);
     void moveTo(quint64 owner, int x, int y);
     void speak(quint64 owner, const QString &text, int languageId);
@@ -65,6 +88,9 @@ Q_SIGNALS:
     void utteranceFinished(const QString &text);
 
 private:
+    friend class AgentControl;
+    friend struct StageDiagnostics;
+    quint64 newOwner();
     std::unique_ptr<StagePrivate> d;
 };
 
@@ -99,7 +125,9 @@ public:
     // program). A file that cannot be read, or that has no such character, is reported in a
     // message box and the program ends with a non-zero status.
     void Load(const QString &characterId, const QString &loadKey);
-    // The loaded character with that id, or nullptr.
+    // The loaded character with that id, or nullptr when it was never loaded. After a failed load
+    // (the program is ending) it is a character that shows nothing, so that the rest of a load
+    // sequence runs harmlessly.
     AgentCharacter *Item(const QString &characterId) const;
     AgentCharacter *operator()(const QString &characterId) const { return Item(characterId); }
 

@@ -1,5 +1,17 @@
+// The logging category of the speaking character, off by default; enable it with
+// QT_LOGGING_RULES="bolachim.speech.debug=true". Lines that tests read:
+//   speak: "<text>"             each Speak call, in call order (JSON string)
+//   voice: "<text>"             the reading handed to the voice, when it differs from the text
+//   utterance start: "<text>"   and   utterance end: "<text>"
+//   audio: connected (<server>) | audio: no server (<why>) | audio: no device (<why>) | audio: lost (<why>)
 #pragma once
 
 #include <QLoggingCategory>
+#include <QString>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSpeech)
+
+namespace speech {
+// `text` as a JSON string literal, quotes included: CR and LF show as \r and \n.
+QString jsonString(const QString &text);
+} // namespace speech

@@ -1,0 +1,635 @@
+#include "agent.h"
+
+#include "balloon.h"
+#include "characterfile.h"
+#include "logging.h"
+#include "numberreading.h"
+#include "pause.h"
+#include "speaker.h"
+#include "stagediagnostics.h"
+#include "stagewindow.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QHash>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSet>
+#include <QTimer>
+#include <QWindow>
+
+#include <chrono>
+
+namespace speech {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// How long the stage waits for the sound server to take an utterance that is already synthesised
+// before it goes on without sound.
+constexpr qint64 audioAnswerMs = 2000;
+// How far playback may fall behind its length before the stage stops waiting for it.
+constexpr qint64 stallMarginMs = 2500;
+// How long an utterance lasts when there is no voice to time it: about the pace of the voice.
+qint64 estimatedMs(const QString &voiceText)
+{
+    return 300 + 70 * qMin<qint64>(voiceText.size(), 2000);
+}
+// Where the character stands when a screen shows it without moving it: beside the addition screen.
+constexpr QPoint defaultPosition(460, 240);
+// Between the last screen releasing the character and the character leaving: a screen that is
+// replaced by another (unload, then load) keeps it on stage.
+constexpr int leaveDelayMs = 400;
+constexpr int frameMs = 33;
+
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QString languageCode(int languageId)
+{
+    switch (languageId) {
+    case 2070: return u"pt"_s;
+    case 1033: return u"en-us"_s;
+    case 2057: return u"en-gb"_s;
+    case 1034: case 3082: return u"es"_s;
+    case 1036: return u"fr"_s;
+    case 1031: return u"de"_s;
+    case 1040: return u"it"_s;
+    default: return u"pt-br"_s; // 1046, and everything the program does not know
+    }
+}
+
+QString outputStateText(AudioOutput::State state)
+{
+    switch (state) {
+    case AudioOutput::State::Connected: return u"connected"_s;
+    case AudioOutput::State::NoServer: return u"no server"_s;
+    case AudioOutput::State::NoDevice: return u"no device"_s;
+    case AudioOutput::State::Lost: return u"lost"_s;
+    case AudioOutput::State::Unknown: break;
+    }
+    return u"unknown"_s;
+}
+
+} // namespace
+
+QString LoadFailure::message() const
+{
+    return u"Não foi possível carregar o personagem “%1” de “%2”: %3."_s.arg(characterId, file, problem);
+}
+
+class StagePrivate : public QObject, public SpeakerEvents
+{
+public:
+    StagePrivate(Stage &stage, StageOptions options);
+    ~StagePrivate() override;
+
+    struct Request
+    {
+        quint64 owner;
+        QString text;
+        Reading reading;
+        QString language;
+        CharacterArt::Voice style;
+        qint64 speakNs;
+    };
+    struct Current
+    {
+        quint64 seq = 0;
+        Request request;
+        enum class Mode { Waiting, Audio, Silent } mode = Mode::Waiting;
+        qint64 silentZeroMs = 0;  // on currentClock(): where position 0 of the silent clock is
+        qint64 durationMs = -1;   // known once synthesis is done
+        bool voiceDone = false;
+        bool audioDone = false;
+        bool timedOnly = false;   // no voice events: the mouth and balloon go by time alone
+        QList<VoiceEvent> phonemes, words;
+        qsizetype phonemeAt = -1, wordAt = -1;
+        QElapsedTimer waiting;    // since synthesis ended, while the audio has not answered
+        QElapsedTimer playing;    // since the audio started
+    };
+    struct Loaded
+    {
+        std::shared_ptr<const CharacterFile> file;
+        const CharacterArt *art = nullptr;
+    };
+
+    Stage &q;
+    StageOptions options;
+    quint64 nextOwner = 1;
+    quint64 nextSeq = 1;
+    QList<Request> queue;
+    std::optional<Current> current;
+
+    QHash<QString, std::shared_ptr<const CharacterFile>> files;
+    QHash<quint64, Loaded> loaded;
+    QSet<quint64> showing;
+    std::optional<QPoint> position;
+
+    std::unique_ptr<CharacterWindow> window;
+    std::unique_ptr<Balloon> balloon;
+    QTimer tickTimer;
+    QTimer leaveTimer;
+    QMetaObject::Connection clockMoved;
+    QPointer<QWindow> lastFocusWindow;
+
+    std::unique_ptr<SpeakerThread> speaker;
+    enum class VoiceState { Starting, Ready, Unavailable } voiceState = VoiceState::Starting;
+    StageDiagnostics::FirstAudio firstAudioProbe;
+
+    void fail(const LoadFailure &failure);
+    void ensureWindow();
+    void startNext();
+    void finish();
+    void tick();
+    void animate(qint64 positionMs);
+    qint64 positionMs() const;
+    void goSilent(qint64 fromMs);
+
+    // SpeakerEvents: called on other threads; each only posts to this one.
+    template<typename F>
+    void post(F &&f)
+    {
+        QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
+    }
+    void voiceReady(bool ok, const QString &detail) override
+    {
+        post([this, ok, detail] { onVoiceReady(ok, detail); });
+    }
+    void voiceEvents(quint64 seq, const QList<VoiceEvent> &events) override
+    {
+        post([this, seq, events] { onVoiceEvents(seq, events); });
+    }
+    void voiceDone(quint64 seq, qint64 durationMs) override
+    {
+        post([this, seq, durationMs] { onVoiceDone(seq, durationMs); });
+    }
+    void audioPlaying(quint64 seq, qint64 ns) override { post([this, seq, ns] { onAudioPlaying(seq, ns); }); }
+    void audioSilent(quint64 seq) override { post([this, seq] { onAudioSilent(seq); }); }
+    void audioFinished(quint64 seq) override { post([this, seq] { onAudioFinished(seq); }); }
+    void audioLost(quint64 seq, qint64 us) override { post([this, seq, us] { onAudioLost(seq, us); }); }
+    void outputChanged(AudioOutput::State state, const QString &detail) override
+    {
+        post([state, detail] {
+            qCDebug(lcSpeech).noquote() << u"audio: %1 (%2)"_s.arg(outputStateText(state), detail);
+        });
+    }
+
+    bool isCurrent(quint64 seq) const { return current && current->seq == seq; }
+    void onVoiceReady(bool ok, const QString &detail);
+    void onVoiceEvents(quint64 seq, const QList<VoiceEvent> &events);
+    void onVoiceDone(quint64 seq, qint64 durationMs);
+    void onAudioPlaying(quint64 seq, qint64 ns);
+    void onAudioSilent(quint64 seq);
+    void onAudioFinished(quint64 seq);
+    void onAudioLost(quint64 seq, qint64 playedUs);
+};
+
+StagePrivate::StagePrivate(Stage &stage, StageOptions o)
+    : q(stage)
+    , options(std::move(o))
+{
+    tickTimer.setSingleShot(true);
+    tickTimer.setTimerType(Qt::PreciseTimer);
+    connect(&tickTimer, &QTimer::timeout, this, [this] { tick(); });
+    leaveTimer.setSingleShot(true);
+    connect(&leaveTimer, &QTimer::timeout, this, [this] {
+        if (showing.isEmpty() && window) {
+            window->disappear();
+            balloon->dismiss();
+        }
+    });
+    if (options.voice)
+        speaker = std::make_unique<SpeakerThread>(*this);
+}
+
+StagePrivate::~StagePrivate()
+{
+    // The thread first: after it, no report can arrive.
+    speaker.reset();
+    tickTimer.stop();
+    disconnect(clockMoved);
+}
+
+void StagePrivate::fail(const LoadFailure &failure)
+{
+    qCWarning(lcSpeech).noquote() << "load failed:" << failure.message();
+    if (options.loadFailed) {
+        options.loadFailed(failure);
+        return;
+    }
+    QMessageBox::critical(nullptr, QGuiApplication::applicationDisplayName(), failure.message());
+    EndProgram(1);
+}
+
+void StagePrivate::ensureWindow()
+{
+    if (window)
+        return;
+    window = std::make_unique<CharacterWindow>();
+    balloon = std::make_unique<Balloon>();
+    connect(window.get(), &CharacterWindow::characterMoved, this,
+            [this] { balloon->follow(window->characterRect()); });
+    // Our windows ask never to be activated; where a window system activates them anyway, the
+    // window the child was using gets its activation back at once.
+    lastFocusWindow = QGuiApplication::focusWindow();
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *w) {
+        if (!w)
+            return;
+        if (w == window->windowHandle() || w == balloon->windowHandle()) {
+            if (lastFocusWindow)
+                lastFocusWindow->requestActivate();
+        } else {
+            lastFocusWindow = w;
+        }
+    });
+}
+
+qint64 StagePrivate::positionMs() const
+{
+    switch (current->mode) {
+    case Current::Mode::Waiting:
+        return 0;
+    case Current::Mode::Audio:
+        return speaker ? speaker->playedUs(current->seq) / 1000 : 0;
+    case Current::Mode::Silent:
+        return currentClock().steadyMs() - current->silentZeroMs;
+    }
+    return 0;
+}
+
+void StagePrivate::goSilent(qint64 fromMs)
+{
+    current->mode = Current::Mode::Silent;
+    current->silentZeroMs = currentClock().steadyMs() - fromMs;
+}
+
+void StagePrivate::startNext()
+{
+    if (current || queue.isEmpty())
+        return;
+    current.emplace();
+    current->seq = nextSeq++;
+    current->request = queue.takeFirst();
+    const Request &r = current->request;
+    if (speaker && voiceState != VoiceState::Unavailable) {
+        speaker->speak(current->seq, r.reading.text, r.language, r.style);
+    } else {
+        current->timedOnly = true;
+        current->voiceDone = true;
+        current->durationMs = estimatedMs(r.reading.text);
+        goSilent(0);
+    }
+    disconnect(clockMoved);
+    clockMoved = connect(&currentClock(), &Clock::moved, this, [this] { tick(); });
+
+    qCDebug(lcSpeech).noquote() << "utterance start:" << jsonString(r.text);
+    if (window && window->isOnStage()) {
+        raiseStageWindow(window.get());
+        balloon->say(r.text, window->characterRect());
+    }
+    const QString text = r.text;
+    Q_EMIT q.utteranceStarted(text);
+    tick();
+}
+
+void StagePrivate::finish()
+{
+    const Current done = std::move(*current);
+    current.reset();
+    tickTimer.stop();
+    if (speaker && !(done.mode == Current::Mode::Audio && done.audioDone))
+        speaker->stop(done.seq);
+    if (window) {
+        window->setMouth(Viseme::Rest);
+        if (balloon->isVisible())
+            balloon->finish();
+    }
+    qCDebug(lcSpeech).noquote() << "utterance end:" << jsonString(done.request.text);
+    Q_EMIT q.utteranceFinished(done.request.text);
+    startNext();
+}
+
+void StagePrivate::tick()
+{
+    if (!current)
+        return;
+    Current &c = *current;
+    const qint64 pos = positionMs();
+    switch (c.mode) {
+    case Current::Mode::Waiting:
+        if (c.voiceDone && c.waiting.isValid() && c.waiting.elapsed() > audioAnswerMs) {
+            qCDebug(lcSpeech) << "audio: no answer in time, going on without sound";
+            if (speaker)
+                speaker->stop(c.seq);
+            goSilent(0);
+        }
+        break;
+    case Current::Mode::Silent:
+        if (c.durationMs >= 0 && pos >= c.durationMs) {
+            finish();
+            return;
+        }
+        break;
+    case Current::Mode::Audio:
+        if (c.voiceDone && c.audioDone) {
+            finish();
+            return;
+        }
+        if (c.voiceDone && c.playing.elapsed() > c.durationMs + stallMarginMs) {
+            qCDebug(lcSpeech) << "audio: playback stalled, going on without it";
+            finish();
+            return;
+        }
+        break;
+    }
+    animate(pos);
+
+    int next = -1;
+    if (window && window->isOnStage())
+        next = frameMs;
+    else if (c.mode == Current::Mode::Silent) {
+        if (c.durationMs >= 0 && currentClock().runsByItself())
+            next = int(qMax<qint64>(1, c.durationMs - pos));
+    } else {
+        next = 100; // the audio reports its end; this only keeps the guards above awake
+    }
+    if (next >= 0)
+        tickTimer.start(next);
+}
+
+void StagePrivate::animate(qint64 pos)
+{
+    if (!window || !window->isOnStage())
+        return;
+    Current &c = *current;
+    const bool talking = c.mode != Current::Mode::Waiting && (c.durationMs < 0 || pos < c.durationMs);
+    Viseme mouth = Viseme::Rest;
+    qsizetype said = 0;
+    if (c.timedOnly) {
+        if (talking) {
+            // No phonemes to follow: a lively, syllable-paced mouth.
+            static constexpr std::array pattern = {Viseme::Open, Viseme::Other, Viseme::Round, Viseme::Closed,
+                                                   Viseme::Wide, Viseme::Other, Viseme::Open, Viseme::Narrow};
+            mouth = pattern[(pos / 110) % qint64(pattern.size())];
+        }
+        const QString &text = c.request.text;
+        if (c.durationMs > 0) {
+            said = qMin<qsizetype>(text.size(), text.size() * pos / c.durationMs);
+            while (said > 0 && said < text.size() && !text[said].isSpace())
+                ++said;
+        }
+    } else {
+        auto advance = [pos](const QList<VoiceEvent> &events, qsizetype &at) {
+            if (at >= events.size() || (at >= 0 && events[at].audioMs > pos))
+                at = -1; // position went back: look from the start
+            while (at + 1 < events.size() && events[at + 1].audioMs <= pos)
+                ++at;
+        };
+        advance(c.phonemes, c.phonemeAt);
+        advance(c.words, c.wordAt);
+        if (talking && c.phonemeAt >= 0)
+            mouth = c.phonemes[c.phonemeAt].viseme;
+        if (c.wordAt >= 0) {
+            const VoiceEvent &w = c.words[c.wordAt];
+            said = c.request.reading.sourceEnd(w.textPosition + w.textLength);
+            // The punctuation that closes a word goes with it ("parabéns!").
+            const QString &text = c.request.text;
+            while (said < text.size() && !text[said].isSpace() && !text[said].isLetterOrNumber())
+                ++said;
+        }
+    }
+    window->setMouth(mouth);
+    if (balloon->isVisible())
+        balloon->reveal(said);
+}
+
+void StagePrivate::onVoiceReady(bool ok, const QString &detail)
+{
+    voiceState = ok ? VoiceState::Ready : VoiceState::Unavailable;
+    qCDebug(lcSpeech).noquote() << (ok ? "espeak-ng: ready" : "espeak-ng: unavailable") << detail;
+}
+
+void StagePrivate::onVoiceEvents(quint64 seq, const QList<VoiceEvent> &events)
+{
+    if (!isCurrent(seq))
+        return;
+    for (const VoiceEvent &e : events)
+        (e.kind == VoiceEvent::Word ? current->words : current->phonemes).append(e);
+}
+
+void StagePrivate::onVoiceDone(quint64 seq, qint64 durationMs)
+{
+    if (!isCurrent(seq))
+        return;
+    Current &c = *current;
+    c.voiceDone = true;
+    if (durationMs < 0) {
+        c.timedOnly = true;
+        c.durationMs = estimatedMs(c.request.reading.text);
+        if (c.mode == Current::Mode::Waiting)
+            goSilent(0);
+    } else {
+        c.durationMs = durationMs;
+        c.waiting.start();
+    }
+    tick();
+}
+
+void StagePrivate::onAudioPlaying(quint64 seq, qint64 ns)
+{
+    if (!isCurrent(seq) || current->mode != Current::Mode::Waiting)
+        return;
+    current->mode = Current::Mode::Audio;
+    current->playing.start();
+    if (firstAudioProbe)
+        firstAudioProbe(current->request.text, current->request.speakNs, ns);
+    tick();
+}
+
+void StagePrivate::onAudioSilent(quint64 seq)
+{
+    if (!isCurrent(seq) || current->mode != Current::Mode::Waiting)
+        return;
+    goSilent(0);
+    tick();
+}
+
+void StagePrivate::onAudioFinished(quint64 seq)
+{
+    if (!isCurrent(seq))
+        return;
+    current->audioDone = true;
+    tick();
+}
+
+void StagePrivate::onAudioLost(quint64 seq, qint64 playedUs)
+{
+    if (!isCurrent(seq) || current->mode != Current::Mode::Audio)
+        return;
+    // The rest of the utterance goes on, unheard, from where the sound stopped.
+    goSilent(playedUs / 1000);
+    tick();
+}
+
+// Stage
+
+Stage::Stage(StageOptions options, QObject *parent)
+    : QObject(parent)
+    , d(std::make_unique<StagePrivate>(*this, std::move(options)))
+{
+}
+
+Stage::~Stage() = default;
+
+quint64 Stage::newOwner()
+{
+    return d->nextOwner++;
+}
+
+QList<QueuedUtterance> Stage::pending() const
+{
+    QList<QueuedUtterance> list;
+    list.reserve(d->queue.size());
+    for (const StagePrivate::Request &r : d->queue)
+        list.append({r.owner, r.text});
+    return list;
+}
+
+bool Stage::speaking() const
+{
+    return d->current.has_value();
+}
+
+bool Stage::load(quint64 owner, const QString &characterId, const QString &loadKey)
+{
+    const QStringList folders = d->options.characterFolders.isEmpty() ? defaultCharacterFolders()
+                                                                       : d->options.characterFolders;
+    const LoadKeyResolution where = resolveLoadKey(loadKey, folders);
+    if (where.path.isEmpty()) {
+        d->fail({loadKey, characterId,
+                 u"o arquivo não foi encontrado (procurado em: %1)"_s.arg(where.searched.join(u", "_s))});
+        return false;
+    }
+    std::shared_ptr<const CharacterFile> file = d->files.value(where.path);
+    if (!file) {
+        CharacterFileResult read = readCharacterFile(where.path);
+        if (!read.ok()) {
+            d->fail({where.path, characterId, read.error});
+            return false;
+        }
+        file = std::make_shared<const CharacterFile>(std::move(read.file));
+        d->files.insert(where.path, file);
+    }
+    const CharacterArt *art = file->find(characterId);
+    if (!art) {
+        d->fail({where.path, characterId, u"o arquivo não contém esse personagem"_s});
+        return false;
+    }
+    d->loaded.insert(owner, {file, art});
+    qCDebug(lcSpeech).noquote() << "load:" << characterId << "from" << where.path;
+    return true;
+}
+
+void Stage::show(quint64 owner)
+{
+    const auto it = d->loaded.constFind(owner);
+    if (it == d->loaded.constEnd())
+        return;
+    d->showing.insert(owner);
+    d->leaveTimer.stop();
+    if (!d->options.window)
+        return;
+    d->ensureWindow();
+    d->window->setArt(it->file, it->art);
+    if (!d->window->isOnStage()) {
+        if (!d->position) {
+            QRect area(0, 0, 1024, 768);
+            if (QScreen *screen = QGuiApplication::primaryScreen())
+                area = screen->availableGeometry();
+            const QSize size = it->art->size;
+            d->position = QPoint(qBound(area.left(), defaultPosition.x(), area.right() - size.width()),
+                                 qBound(area.top(), defaultPosition.y(), area.bottom() - size.height()));
+        }
+        d->window->moveCharacter(*d->position);
+        d->window->appear();
+    } else {
+        raiseStageWindow(d->window.get());
+    }
+}
+
+void Stage::moveTo(quint64 owner, int x, int y)
+{
+    if (!d->loaded.contains(owner))
+        return;
+    d->position = QPoint(x, y);
+    if (d->window)
+        d->window->moveCharacter(*d->position);
+}
+
+void Stage::speak(quint64 owner, const QString &text, int languageId)
+{
+    const qint64 now = steadyNs();
+    qCDebug(lcSpeech).noquote() << "speak:" << jsonString(text);
+    StagePrivate::Request r;
+    r.owner = owner;
+    r.text = text;
+    r.language = languageCode(languageId);
+    if (r.language.startsWith(u"pt"_s)) {
+        r.reading = readAloud(text);
+    } else {
+        r.reading.text = text;
+        r.reading.sourceSize = text.size();
+    }
+    if (r.reading.text != text)
+        qCDebug(lcSpeech).noquote() << "voice:" << jsonString(r.reading.text);
+    if (const auto it = d->loaded.constFind(owner); it != d->loaded.constEnd())
+        r.style = it->art->voice;
+    r.speakNs = now;
+    Q_EMIT speakRequested(text);
+    d->queue.append(std::move(r));
+    d->startNext();
+}
+
+void Stage::release(quint64 owner)
+{
+    d->queue.removeIf([owner](const StagePrivate::Request &r) { return r.owner == owner; });
+    d->loaded.remove(owner);
+    if (d->showing.remove(owner) && d->showing.isEmpty())
+        d->leaveTimer.start(leaveDelayMs);
+}
+
+// Diagnostics
+
+void StageDiagnostics::setFirstAudioProbe(Stage &stage, FirstAudio probe)
+{
+    stage.d->firstAudioProbe = std::move(probe);
+}
+
+void StageDiagnostics::cutCurrent(Stage &stage)
+{
+    if (stage.d->current)
+        stage.d->finish();
+}
+
+int StageDiagnostics::mouth(const Stage &stage)
+{
+    return stage.d->window ? int(stage.d->window->mouth()) : int(Viseme::Rest);
+}
+
+QString StageDiagnostics::balloonText(const Stage &stage)
+{
+    return stage.d->balloon && stage.d->balloon->isVisible() ? stage.d->balloon->text() : QString();
+}
+
+qsizetype StageDiagnostics::balloonRevealed(const Stage &stage)
+{
+    return stage.d->balloon && stage.d->balloon->isVisible() ? stage.d->balloon->revealed() : 0;
+}
+
+} // namespace speech

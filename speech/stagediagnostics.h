@@ -1,0 +1,27 @@
+// Hooks into the stage for benchmarks and tests; the program never uses them.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace speech {
+
+class Stage;
+
+struct StageDiagnostics
+{
+    // Called on the stage's thread when the first PCM of an utterance has been handed to the
+    // sound server, with the steady-clock times (nanoseconds) of its Speak call and of that moment.
+    using FirstAudio = std::function<void(const QString &text, qint64 speakNs, qint64 audioNs)>;
+    static void setFirstAudioProbe(Stage &stage, FirstAudio probe);
+    // Ends the utterance being spoken now, as if it had been said.
+    static void cutCurrent(Stage &stage);
+    // The mouth shape and the balloon's text being shown (empty when no balloon is up).
+    static int mouth(const Stage &stage);
+    static QString balloonText(const Stage &stage);
+    // How much of the balloon's text is shown as said.
+    static qsizetype balloonRevealed(const Stage &stage);
+};
+
+} // namespace speech

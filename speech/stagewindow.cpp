@@ -1,0 +1,297 @@
+#include "stagewindow.h"
+
+#include <QBitmap>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QSvgRenderer>
+#include <QtMath>
+
+namespace speech {
+
+namespace {
+
+QPixmap renderSvg(const QByteArray &svg, QSize size, qreal ratio)
+{
+    if (svg.isEmpty())
+        return {};
+    QPixmap pixmap(size * ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QSvgRenderer renderer(svg);
+    renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size) * ratio));
+    p.end();
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+// Blink: how the eyelids go, one frame every 45 ms.
+constexpr int blinkFrameMs = 45;
+
+} // namespace
+
+bool windowSystemIsX11()
+{
+    return QGuiApplication::platformName() == QLatin1StringView("xcb");
+}
+
+void raiseStageWindow(QWidget *window)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1StringView("offscreen") && platform != QLatin1StringView("minimal"))
+        window->raise();
+}
+
+CharacterWindow::CharacterWindow(QWidget *parent)
+    : QWidget(parent,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+                  | Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint)
+{
+    setObjectName(QStringLiteral("characterWindow"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFocusPolicy(Qt::NoFocus);
+
+    m_appear.setDuration(420);
+    connect(&m_appear, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        const qreal t = v.toReal();
+        m_scale = 0.25 + 0.75 * t;
+        m_opacity = qBound(0.0, t * 1.6, 1.0);
+        updateMask();
+        update();
+    });
+    connect(&m_appear, &QVariantAnimation::finished, this, [this] {
+        if (!m_onStage)
+            hide();
+        m_scale = m_onStage ? 1 : 0;
+        updateMask();
+        update();
+    });
+
+    m_glide.setStartValue(0.0);
+    m_glide.setEndValue(1.0);
+    m_glide.setEasingCurve(QEasingCurve::InOutSine);
+    connect(&m_glide, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        const qreal t = v.toReal();
+        move(m_glideFrom + (m_glideTo - m_glideFrom) * t);
+        // A little waddle on the way: the body rocks from foot to foot.
+        m_tilt = 5.0 * qSin(t * M_PI * 2 * m_waddleSteps) * qSin(t * M_PI);
+        updateMask();
+        update();
+    });
+    connect(&m_glide, &QVariantAnimation::finished, this, [this] {
+        m_tilt = 0;
+        updateMask();
+        update();
+    });
+
+    m_blinkTimer.setSingleShot(true);
+    connect(&m_blinkTimer, &QTimer::timeout, this, &CharacterWindow::blinkStep);
+}
+
+CharacterWindow::~CharacterWindow() = default;
+
+void CharacterWindow::setArt(std::shared_ptr<const CharacterFile> file, const CharacterArt *art)
+{
+    if (art == m_art)
+        return;
+    m_file = std::move(file);
+    m_art = art;
+    setWindowTitle(art->name);
+    const QPoint artTopLeft = pos() + QPoint(margin, margin);
+    resize(art->size + QSize(2 * margin, 2 * margin));
+    move(artTopLeft - QPoint(margin, margin));
+    m_renderedRatio = 0;
+    updateMask();
+    update();
+}
+
+void CharacterWindow::renderLayers()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (!m_art || ratio == m_renderedRatio)
+        return;
+    m_renderedRatio = ratio;
+    const QSize size = m_art->size;
+    m_body = renderSvg(m_art->body, size, ratio);
+    m_eyes[0] = renderSvg(m_art->eyesOpen, size, ratio);
+    m_eyes[1] = renderSvg(m_art->eyesHalf, size, ratio);
+    m_eyes[2] = renderSvg(m_art->eyesClosed, size, ratio);
+    for (int i = 0; i < visemeCount; ++i)
+        m_mouths[i] = renderSvg(m_art->mouths[i], size, ratio);
+}
+
+// Appearing grows the character from its feet; walking rocks it around its feet.
+QTransform CharacterWindow::frameTransform() const
+{
+    if (!m_art)
+        return {};
+    const QPointF feet(margin + m_art->size.width() / 2.0, margin + m_art->size.height());
+    QTransform t;
+    t.translate(feet.x(), feet.y());
+    t.rotate(m_tilt);
+    t.scale(m_scale, m_scale);
+    t.translate(-feet.x(), -feet.y());
+    return t;
+}
+
+void CharacterWindow::paintEvent(QPaintEvent *)
+{
+    if (!m_art)
+        return;
+    renderLayers();
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(rect(), Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setOpacity(m_opacity);
+    p.setTransform(frameTransform());
+    const QRect artRect(QPoint(margin, margin), m_art->size);
+    p.drawPixmap(artRect, m_body);
+    p.drawPixmap(artRect, m_mouths[int(m_mouth)]);
+    const QPixmap &eyes = (m_eyesShown == Eyes::Half && m_eyes[1].isNull()) ? m_eyes[2] : m_eyes[int(m_eyesShown)];
+    p.drawPixmap(artRect, eyes);
+}
+
+// Without a compositing window manager a translucent window shows black where it is transparent;
+// a mask cut to the character's outline keeps it clean there, and costs nothing with one.
+void CharacterWindow::updateMask()
+{
+    if (!m_art || !windowSystemIsX11())
+        return;
+    renderLayers();
+    QImage shape(size(), QImage::Format_ARGB32);
+    shape.fill(Qt::transparent);
+    if (m_scale > 0.01) {
+        QPainter p(&shape);
+        p.setTransform(frameTransform());
+        p.drawPixmap(QRect(QPoint(margin, margin), m_art->size), m_body);
+    }
+    // Everything the eye can see belongs to the window, the faint edges of the outline included.
+    for (int y = 0; y < shape.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(shape.scanLine(y));
+        for (int x = 0; x < shape.width(); ++x)
+            line[x] = qAlpha(line[x]) > 12 ? 0xff000000 : 0;
+    }
+    setMask(QBitmap::fromImage(shape.createAlphaMask()));
+}
+
+void CharacterWindow::appear()
+{
+    if (!m_art)
+        return;
+    if (m_onStage && m_appear.state() != QAbstractAnimation::Running) {
+        raiseStageWindow(this);
+        return;
+    }
+    m_onStage = true;
+    m_appear.stop();
+    m_appear.setStartValue(m_scale < 1 && isVisible() ? m_scale : 0.0);
+    m_appear.setEndValue(1.0);
+    m_appear.setEasingCurve(QEasingCurve::OutBack);
+    m_scale = 0.25;
+    m_opacity = 0;
+    updateMask();
+    show();
+    raiseStageWindow(this);
+    m_appear.start();
+    scheduleBlink();
+}
+
+void CharacterWindow::disappear()
+{
+    if (!m_onStage)
+        return;
+    m_onStage = false;
+    m_blinkTimer.stop();
+    m_glide.stop();
+    m_appear.stop();
+    m_appear.setStartValue(1.0);
+    m_appear.setEndValue(0.0);
+    m_appear.setEasingCurve(QEasingCurve::InBack);
+    m_appear.start();
+}
+
+void CharacterWindow::moveCharacter(QPoint topLeft)
+{
+    const QPoint target = topLeft - QPoint(margin, margin);
+    m_glide.stop();
+    m_tilt = 0;
+    // Just appearing: appear right there instead of walking off from where it was.
+    const bool appearing = m_appear.state() == QAbstractAnimation::Running && m_appear.currentTime() < 120;
+    if (!m_onStage || !isVisible() || appearing) {
+        move(target);
+        return;
+    }
+    m_glideFrom = pos();
+    m_glideTo = target;
+    const qreal distance = QLineF(m_glideFrom, m_glideTo).length();
+    if (distance < 1)
+        return;
+    m_glide.setDuration(int(qBound(300.0, distance * 1.6, 1200.0)));
+    m_waddleSteps = qMax(1.0, qRound(distance / 70.0) * 1.0);
+    m_glide.start();
+}
+
+QRect CharacterWindow::characterRect() const
+{
+    if (!m_art)
+        return {};
+    return QRect(pos() + QPoint(margin, margin), m_art->size);
+}
+
+void CharacterWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    Q_EMIT characterMoved();
+}
+
+void CharacterWindow::setMouth(Viseme viseme)
+{
+    if (viseme == m_mouth)
+        return;
+    m_mouth = viseme;
+    update();
+}
+
+void CharacterWindow::setEyes(Eyes eyes)
+{
+    if (eyes == m_eyesShown)
+        return;
+    m_eyesShown = eyes;
+    update();
+}
+
+void CharacterWindow::scheduleBlink()
+{
+    if (!m_onStage)
+        return;
+    m_blinkTimer.start(QRandomGenerator::global()->bounded(2200, 5600));
+}
+
+void CharacterWindow::blinkStep()
+{
+    static constexpr std::array frames = {Eyes::Half, Eyes::Closed, Eyes::Closed, Eyes::Half, Eyes::Open};
+    // Now and then a double blink.
+    if (m_blinkFrame < 0 && m_blinksLeft == 0)
+        m_blinksLeft = QRandomGenerator::global()->bounded(5) == 0 ? 2 : 1;
+    ++m_blinkFrame;
+    if (m_blinkFrame < int(frames.size())) {
+        setEyes(frames[m_blinkFrame]);
+        m_blinkTimer.start(blinkFrameMs);
+        return;
+    }
+    m_blinkFrame = -1;
+    if (--m_blinksLeft > 0) {
+        m_blinkTimer.start(120);
+        return;
+    }
+    scheduleBlink();
+}
+
+} // namespace speech

@@ -1,0 +1,91 @@
+// The character's window: the character alone on the desktop, drawn from its SVG layers on a
+// transparent background. Frameless, above other windows, never focused, not in the task bar,
+// transparent for the pointer, and never a reason for the program to stay open. It appears with a
+// short animation, glides when moved, blinks now and then and shows the mouth shape it is given.
+#pragma once
+
+#include "characterfile.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+namespace speech {
+
+// The window system in use cuts windows to a shape, and stacks them: X11. Without a compositing
+// window manager, X11 shows black where a translucent window is transparent, so our windows are cut
+// to their outline there; the offscreen platform of the tests does neither.
+bool windowSystemIsX11();
+// Brings a window of ours to the top, where the window system lets a program do that.
+void raiseStageWindow(QWidget *window);
+
+class CharacterWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // Room around the character's art for the appearing and walking animations.
+    static constexpr int margin = 14;
+
+    explicit CharacterWindow(QWidget *parent = nullptr);
+    ~CharacterWindow() override;
+
+    void setArt(std::shared_ptr<const CharacterFile> file, const CharacterArt *art);
+    const CharacterArt *art() const { return m_art; }
+
+    // On screen, or appearing.
+    bool isOnStage() const { return m_onStage; }
+    void appear();
+    void disappear();
+    // Where the character's art goes (its top-left corner, screen pixels); glides there when on
+    // stage, goes there at once otherwise.
+    void moveCharacter(QPoint topLeft);
+    // The character's art on the screen now (moving while it glides).
+    QRect characterRect() const;
+
+    void setMouth(Viseme viseme);
+    Viseme mouth() const { return m_mouth; }
+
+Q_SIGNALS:
+    void characterMoved();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+
+private:
+    enum class Eyes { Open, Half, Closed };
+    void renderLayers();
+    QTransform frameTransform() const;
+    void updateMask();
+    void scheduleBlink();
+    void blinkStep();
+    void setEyes(Eyes eyes);
+
+    std::shared_ptr<const CharacterFile> m_file;
+    const CharacterArt *m_art = nullptr;
+    qreal m_renderedRatio = 0;
+    QPixmap m_body;
+    std::array<QPixmap, 3> m_eyes;
+    std::array<QPixmap, visemeCount> m_mouths;
+
+    bool m_onStage = false;
+    Viseme m_mouth = Viseme::Rest;
+    Eyes m_eyesShown = Eyes::Open;
+
+    QVariantAnimation m_appear;  // 0 → 1 appearing, 1 → 0 leaving
+    QVariantAnimation m_glide;   // 0 → 1 along the way
+    QPoint m_glideFrom, m_glideTo;
+    qreal m_waddleSteps = 0;
+    qreal m_scale = 1, m_opacity = 1, m_tilt = 0;
+
+    QTimer m_blinkTimer;
+    int m_blinkFrame = -1;
+    int m_blinksLeft = 0;
+};
+
+} // namespace speech

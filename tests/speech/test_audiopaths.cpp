@@ -1,0 +1,269 @@
+// The voice with and without a sound server. Uses the real voice; the sound server is a private
+// PulseAudio with a null sink, started and stopped by this test (skipped where there is none).
+#include "agent.h"
+#include "characterfile.h"
+#include "stagediagnostics.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QSet>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList *capturedLog = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void captureSpeechLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (capturedLog && context.category && qstrcmp(context.category, "bolachim.speech") == 0)
+        capturedLog->append(message);
+    else if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+} // namespace
+
+class TestAudioPaths : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QStringList log;
+    std::unique_ptr<QProcess> server;
+
+    qsizetype logged(const QString &line) const { return log.count(line); }
+    qsizetype loggedStarting(const QString &prefix) const
+    {
+        return std::count_if(log.begin(), log.end(), [&](const QString &l) { return l.startsWith(prefix); });
+    }
+    QString socket() const { return dir.filePath(u"native"_s); }
+
+    bool startServer(bool withDevice = true)
+    {
+        server = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"PULSE_STATE_PATH"_s, dir.filePath(u"state"_s));
+        env.insert(u"PULSE_RUNTIME_PATH"_s, dir.filePath(u"runtime"_s));
+        server->setProcessEnvironment(env);
+        server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList args{u"--daemonize=no"_s, u"--system=false"_s, u"-n"_s, u"--exit-idle-time=-1"_s,
+                         u"--disallow-exit"_s, u"--realtime=no"_s, u"--high-priority=no"_s,
+                         u"--use-pid-file=no"_s, u"--log-level=error"_s,
+                         u"--load=module-native-protocol-unix socket=%1 auth-anonymous=1"_s.arg(socket())};
+        if (withDevice)
+            args << u"--load=module-null-sink sink_name=testsink"_s;
+        server->start(u"pulseaudio"_s, args);
+        if (!server->waitForStarted(5000))
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (!QFileInfo::exists(socket()) && t.elapsed() < 10000)
+            QTest::qWait(20);
+        return QFileInfo::exists(socket());
+    }
+    void stopServer()
+    {
+        if (!server)
+            return;
+        server->kill(); // by its own process id; it is ours
+        server->waitForFinished(5000);
+        server.reset();
+        QFile::remove(socket());
+    }
+
+    // Speaks `text` and waits for it to be over; returns how long it lasted.
+    qint64 say(speech::Stage &stage, speech::AgentCharacter *assistant, const QString &text)
+    {
+        QSignalSpy finished(&stage, &speech::Stage::utteranceFinished);
+        QElapsedTimer t;
+        t.start();
+        assistant->Speak(text);
+        if (!finished.wait(20000))
+            return -1;
+        return t.elapsed();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        QDir(dir.path()).mkpath(u"state"_s);
+        QDir(dir.path()).mkpath(u"runtime"_s);
+        // Only our own server, if any: never the desktop's.
+        qputenv("PULSE_SERVER", "unix:" + socket().toUtf8());
+        qputenv("PULSE_COOKIE", dir.filePath(u"cookie"_s).toUtf8());
+        capturedLog = &log;
+        QLoggingCategory::setFilterRules(u"bolachim.speech.debug=true"_s);
+        previousHandler = qInstallMessageHandler(captureSpeechLog);
+    }
+    void cleanupTestCase()
+    {
+        stopServer();
+        qInstallMessageHandler(previousHandler);
+        capturedLog = nullptr;
+    }
+    void init() { log.clear(); }
+    void cleanup()
+    {
+        stopServer();
+        if (QTest::currentTestFailed())
+            for (const QString &line : std::as_const(log))
+                qInfo().noquote() << "speech log:" << line;
+    }
+
+    // No sound server: the program runs the same. Every utterance starts and ends, in order, and
+    // lasts as long as its speech would.
+    void noServer()
+    {
+        speech::Stage stage({.window = false, .voice = true});
+        QObject somarWindow, calcWindow;
+        speech::AgentControl somar(stage, &somarWindow), calc(stage, &calcWindow);
+        speech::AgentCharacter *a = speech::SetUpCharacter(somar, std::nullopt);
+        speech::AgentCharacter *b = speech::SetUpCharacter(calc, QPoint(15, 350));
+        QSignalSpy started(&stage, &speech::Stage::utteranceStarted);
+        QSignalSpy finished(&stage, &speech::Stage::utteranceFinished);
+        int audible = 0;
+        speech::StageDiagnostics::setFirstAudioProbe(stage, [&](const QString &, qint64, qint64) { ++audible; });
+
+        QElapsedTimer t;
+        t.start();
+        a->Speak(u"Vamos brincar um pouco com Soma!"_s);
+        b->Speak(u"Igual a "_s);
+        b->Speak(u" 1E+16"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 30000);
+        const qint64 took = t.elapsed();
+
+        QCOMPARE(started.size(), 3);
+        QCOMPARE(finished[0][0].toString(), u"Vamos brincar um pouco com Soma!"_s);
+        QCOMPARE(finished[1][0].toString(), u"Igual a "_s);
+        QCOMPARE(finished[2][0].toString(), u" 1E+16"_s);
+        QCOMPARE(audible, 0);
+        QCOMPARE(loggedStarting(u"audio: no server"_s), 1);
+        QCOMPARE(loggedStarting(u"audio: connected"_s), 0);
+        // About four seconds of speech: as long unheard as heard.
+        QVERIFY2(took > 3000 && took < 12000, qPrintable(QString::number(took)));
+    }
+
+    // The mouth and the balloon follow the voice, also when nobody can hear it: the mouth takes
+    // the shapes of the sounds, and the balloon shows the words as far as they have been said.
+    void mouthAndBalloonFollowVoiceWithoutSound()
+    {
+        speech::Stage stage({.window = true, .voice = true});
+        QObject window;
+        speech::AgentControl agent(stage, &window);
+        speech::AgentCharacter *assistant = speech::SetUpCharacter(agent, QPoint(350, 350));
+        QSignalSpy finished(&stage, &speech::Stage::utteranceFinished);
+        const QString text = u"Correto, parabéns!\r\nRealmente 7 mais 2 é 9"_s;
+        assistant->Speak(text);
+        QSet<int> mouths;
+        QList<qsizetype> revealed;
+        QElapsedTimer t;
+        t.start();
+        while (finished.isEmpty() && t.elapsed() < 20000) {
+            mouths.insert(speech::StageDiagnostics::mouth(stage));
+            const qsizetype r = speech::StageDiagnostics::balloonRevealed(stage);
+            if (revealed.isEmpty() || revealed.last() != r)
+                revealed << r;
+            QTest::qWait(15);
+        }
+        QCOMPARE(finished.size(), 1);
+        QVERIFY2(mouths.size() >= 4, qPrintable(QString::number(mouths.size())));
+        QCOMPARE(speech::StageDiagnostics::mouth(stage), int(speech::Viseme::Rest));
+        QCOMPARE(speech::StageDiagnostics::balloonText(stage), text);
+
+        // Word by word: each step ends a word of the text, the numbers included, up to all of it.
+        QVERIFY2(revealed.size() >= 6, qPrintable(QString::number(revealed.size())));
+        QVERIFY(revealed.contains(text.indexOf(u"Correto,"_s) + 8)); // with its comma
+        QVERIFY(revealed.contains(text.indexOf(u'7') + 1));
+        QCOMPARE(revealed.last(), text.size());
+        QVERIFY(std::is_sorted(revealed.begin(), revealed.end()));
+    }
+
+    // A sound server without any output device: the same as no server for the child.
+    void serverWithoutDevice()
+    {
+        if (QStandardPaths::findExecutable(u"pulseaudio"_s).isEmpty())
+            QSKIP("no pulseaudio to play the sound server");
+        QVERIFY(startServer(false));
+        speech::Stage stage({.window = false, .voice = true});
+        QObject window;
+        speech::AgentControl agent(stage, &window);
+        speech::AgentCharacter *assistant = speech::SetUpCharacter(agent, std::nullopt);
+        int audible = 0;
+        speech::StageDiagnostics::setFirstAudioProbe(stage, [&](const QString &, qint64, qint64) { ++audible; });
+        QVERIFY(say(stage, assistant, u"Quanto é  7 mais  2 ?"_s) > 800);
+        QVERIFY(say(stage, assistant, u"Muito bem!"_s) > 300);
+        QCOMPARE(audible, 0);
+        QCOMPARE(loggedStarting(u"audio: connected"_s), 1);
+        QCOMPARE(loggedStarting(u"audio: no device"_s), 1);
+
+        // A device plugged in later is used for the next utterance.
+        if (QStandardPaths::findExecutable(u"pactl"_s).isEmpty())
+            return;
+        QProcess pactl;
+        pactl.start(u"pactl"_s, {u"load-module"_s, u"module-null-sink"_s, u"sink_name=late"_s});
+        QVERIFY(pactl.waitForFinished(5000));
+        QCOMPARE(pactl.exitCode(), 0);
+        QVERIFY(say(stage, assistant, u"Sete"_s) > 0);
+        QCOMPARE(audible, 1);
+        QCOMPARE(loggedStarting(u"audio: connected"_s), 2);
+    }
+
+    // A server that appears later is used; one that dies mid-sentence leaves the sentence to end
+    // unheard; when it comes back it is used again.
+    void serverAppearsDiesAndComesBack()
+    {
+        if (QStandardPaths::findExecutable(u"pulseaudio"_s).isEmpty())
+            QSKIP("no pulseaudio to play the sound server");
+
+        speech::Stage stage({.window = false, .voice = true});
+        QObject window;
+        speech::AgentControl agent(stage, &window);
+        speech::AgentCharacter *assistant = speech::SetUpCharacter(agent, std::nullopt);
+        QStringList heard;
+        speech::StageDiagnostics::setFirstAudioProbe(stage, [&](const QString &text, qint64, qint64) { heard << text; });
+
+        QVERIFY(say(stage, assistant, u"Um"_s) > 0);
+        QCOMPARE(loggedStarting(u"audio: no server"_s), 1);
+        QVERIFY(heard.isEmpty());
+
+        QVERIFY(startServer());
+        QVERIFY(say(stage, assistant, u"Dois"_s) > 0);
+        QCOMPARE(heard, QStringList({u"Dois"_s}));
+        QCOMPARE(loggedStarting(u"audio: connected"_s), 1);
+
+        // The server goes away while a long sentence is being played.
+        QSignalSpy finished(&stage, &speech::Stage::utteranceFinished);
+        const QString longer = u"Vamos brincar um pouco com Soma! Quanto é sete mais dois? Muito bem!"_s;
+        assistant->Speak(longer);
+        QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 2, 5000);
+        QTest::qWait(600);
+        QVERIFY(finished.isEmpty());
+        stopServer();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished[0][0].toString(), longer);
+        QTRY_COMPARE(loggedStarting(u"audio: lost"_s), 1);
+
+        QVERIFY(say(stage, assistant, u"Três"_s) > 0);
+        QCOMPARE(heard.size(), 2);
+        QCOMPARE(loggedStarting(u"audio: no server"_s), 2);
+
+        QVERIFY(startServer());
+        QVERIFY(say(stage, assistant, u"Quatro"_s) > 0);
+        QCOMPARE(heard.last(), u"Quatro"_s);
+        QCOMPARE(loggedStarting(u"audio: connected"_s), 2);
+    }
+};
+
+QTEST_MAIN(TestAudioPaths)
+#include "test_audiopaths.moc"

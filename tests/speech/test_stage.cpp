@@ -1,0 +1,311 @@
+#include "agent.h"
+#include "pause.h"
+#include "stagediagnostics.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The lines of the speech log, as they are written.
+QStringList *capturedLog = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void captureSpeechLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (capturedLog && context.category && qstrcmp(context.category, "bolachim.speech") == 0)
+        capturedLog->append(message);
+    else if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        capturedLog = &lines;
+        QLoggingCategory::setFilterRules(u"bolachim.speech.debug=true"_s);
+        previousHandler = qInstallMessageHandler(captureSpeechLog);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(previousHandler);
+        QLoggingCategory::setFilterRules(QString());
+        capturedLog = nullptr;
+    }
+    QStringList withPrefix(const QString &prefix) const
+    {
+        QStringList found;
+        for (const QString &l : lines)
+            if (l.startsWith(prefix))
+                found.append(l);
+        return found;
+    }
+    QStringList lines;
+};
+
+// A screen's window with its Agent1 and its Assistant, as the screens set them up.
+struct Screen
+{
+    Screen(speech::Stage &stage, std::optional<QPoint> at = std::nullopt)
+        : window(std::make_unique<QObject>())
+        , agent(new speech::AgentControl(stage, window.get()))
+        , assistant(speech::SetUpCharacter(*agent, at))
+    {
+    }
+    std::unique_ptr<QObject> window;
+    speech::AgentControl *agent;
+    speech::AgentCharacter *assistant;
+};
+
+} // namespace
+
+class TestStage : public QObject
+{
+    Q_OBJECT
+
+    ManualClock clock;
+
+private Q_SLOTS:
+    void init() { setCurrentClock(&clock); }
+    void cleanup() { setCurrentClock(nullptr); }
+
+    // Several screens share one queue: texts are spoken one at a time, in the order of the calls,
+    // whichever screen made them.
+    void callOrderKeptAcrossScreens()
+    {
+        speech::Stage stage({.window = false, .voice = false});
+        Screen somar(stage), sub(stage, QPoint(50, 350)), calc(stage, QPoint(15, 350));
+        QSignalSpy started(&stage, &speech::Stage::utteranceStarted);
+        QSignalSpy finished(&stage, &speech::Stage::utteranceFinished);
+
+        const QStringList said{u"Vamos brincar um pouco com Soma!"_s, u"Calculadora"_s, u"Sete"_s,
+                               u"Quanto é  7 mais  2 ?"_s, u"Igual a "_s, u" 12"_s};
+        somar.assistant->Speak(said[0]);
+        sub.assistant->Speak(said[1]);
+        calc.assistant->Speak(said[2]);
+        somar.assistant->Speak(said[3]);
+        calc.assistant->Speak(said[4]);
+        calc.assistant->Speak(said[5]);
+
+        QVERIFY(stage.speaking());
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(stage.pending().size(), 5);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(stage.pending()[i].text, said[i + 1]);
+
+        // Time passes only by hand here: nothing ends until it does.
+        QCoreApplication::processEvents();
+        QCOMPARE(finished.size(), 0);
+        for (int i = 0; i < 60 && stage.speaking(); ++i)
+            clock.advance(0.5);
+        QVERIFY(!stage.speaking());
+
+        QStringList startOrder, finishOrder;
+        for (const QList<QVariant> &s : std::as_const(started))
+            startOrder << s[0].toString();
+        for (const QList<QVariant> &f : std::as_const(finished))
+            finishOrder << f[0].toString();
+        QCOMPARE(startOrder, said);
+        QCOMPARE(finishOrder, said);
+    }
+
+    // A screen that goes (its Agent1 released or its window destroyed) takes its waiting requests
+    // with it; the one being spoken is finished, and other screens' requests stay in their order.
+    void releasedScreenDropsOnlyItsPending_data()
+    {
+        QTest::addColumn<bool>("destroyWindow");
+        QTest::newRow("Agent1 released") << false;
+        QTest::newRow("window destroyed") << true;
+    }
+    void releasedScreenDropsOnlyItsPending()
+    {
+        QFETCH(bool, destroyWindow);
+        speech::Stage stage({.window = false, .voice = false});
+        Screen practice(stage, QPoint(50, 350)), calc(stage, QPoint(15, 350));
+        QSignalSpy started(&stage, &speech::Stage::utteranceStarted);
+
+        practice.assistant->Speak(u"Muito bem!"_s);
+        calc.assistant->Speak(u"Mais"_s);
+        practice.assistant->Speak(u"Quanto é  3 mais  4 ?"_s);
+        calc.assistant->Speak(u"Cinco"_s);
+        practice.assistant->Speak(u"Tchau"_s);
+
+        if (destroyWindow)
+            practice.window.reset();
+        else
+            practice.agent->release();
+
+        QCOMPARE(stage.pending().size(), 2);
+        QCOMPARE(stage.pending()[0].text, u"Mais"_s);
+        QCOMPARE(stage.pending()[1].text, u"Cinco"_s);
+        QVERIFY(stage.speaking());
+
+        for (int i = 0; i < 40 && stage.speaking(); ++i)
+            clock.advance(0.5);
+        QCOMPARE(started.size(), 3);
+        QCOMPARE(started[0][0].toString(), u"Muito bem!"_s);
+        QCOMPARE(started[1][0].toString(), u"Mais"_s);
+        QCOMPARE(started[2][0].toString(), u"Cinco"_s);
+
+        // A released control is inert: its character speaks no more.
+        if (!destroyWindow) {
+            QCOMPARE(practice.agent->Characters(u"Snapper"_s), nullptr);
+        }
+    }
+
+    // Without a voice, an utterance lasts about as long as it would take to say it, on the
+    // program's clock: a 5-second pause of a screen covers a short sentence.
+    void silentUtteranceTimedOnProgramClock()
+    {
+        speech::Stage stage({.window = false, .voice = false});
+        Screen somar(stage);
+        QSignalSpy finished(&stage, &speech::Stage::utteranceFinished);
+        somar.assistant->Speak(u"Parabéns, você acertou!"_s);
+        clock.advance(0.3);
+        QCOMPARE(finished.size(), 0);
+        QTimer::singleShot(0, this, [this] { clock.advance(5); });
+        Pause(5);
+        QCOMPARE(finished.size(), 1);
+    }
+
+    // The log lines an end-to-end test reads: one "speak:" per call, in order, as JSON strings;
+    // the voice's reading when it differs; the start and end of each utterance.
+    void logLines()
+    {
+        LogCapture log;
+        speech::Stage stage({.window = false, .voice = false});
+        Screen somar(stage), calc(stage, QPoint(15, 350));
+        somar.assistant->Speak(u"Olá\r\nAna"_s);
+        calc.assistant->Speak(u" 2.5"_s);
+        calc.assistant->Speak(u"Dividido por "_s);
+        for (int i = 0; i < 40 && stage.speaking(); ++i)
+            clock.advance(0.5);
+
+        QCOMPARE(log.withPrefix(u"speak: "_s),
+                 QStringList({u"speak: \"Olá\\r\\nAna\""_s, u"speak: \" 2.5\""_s, u"speak: \"Dividido por \""_s}));
+        QCOMPARE(log.withPrefix(u"voice: "_s), QStringList({u"voice: \" dois vírgula cinco\""_s}));
+        const qsizetype speakAt = log.lines.indexOf(u"speak: \" 2.5\""_s);
+        QCOMPARE(log.lines.value(speakAt + 1), u"voice: \" dois vírgula cinco\""_s);
+        QCOMPARE(log.withPrefix(u"utterance "_s),
+                 QStringList({u"utterance start: \"Olá\\r\\nAna\""_s, u"utterance end: \"Olá\\r\\nAna\""_s,
+                              u"utterance start: \" 2.5\""_s, u"utterance end: \" 2.5\""_s,
+                              u"utterance start: \"Dividido por \""_s, u"utterance end: \"Dividido por \""_s}));
+    }
+
+    // The character's window: above everything, never focused, and not a window that keeps the
+    // program open; the screen the child types in keeps its focus while the character speaks.
+    void characterWindowNeverTakesFocus()
+    {
+        QWidget screen;
+        screen.setWindowTitle(u"Somar"_s);
+        auto *answer = new QLineEdit(&screen);
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        answer->setFocus();
+
+        speech::Stage stage({.window = true, .voice = false});
+        speech::AgentControl agent(stage, &screen);
+        speech::AgentCharacter *assistant = speech::SetUpCharacter(agent, QPoint(350, 350));
+        assistant->Speak(u"Quanto é  7 mais  2 ?"_s);
+
+        QWidget *character = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == u"characterWindow"_s)
+                character = w;
+        QVERIFY(character);
+        QTRY_VERIFY(character->isVisible());
+        QCOMPARE(character->windowTitle(), u"Snapper"_s);
+        const Qt::WindowFlags flags = character->windowFlags();
+        for (Qt::WindowType f : {Qt::Tool, Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint,
+                                 Qt::WindowDoesNotAcceptFocus, Qt::WindowTransparentForInput})
+            QVERIFY(flags.testFlag(f));
+        QVERIFY(character->testAttribute(Qt::WA_TranslucentBackground));
+        QVERIFY(character->testAttribute(Qt::WA_ShowWithoutActivating));
+        QVERIFY(!character->testAttribute(Qt::WA_QuitOnClose));
+
+        QTest::qWait(100);
+        QCOMPARE(QApplication::activeWindow(), &screen);
+        QCOMPARE(QApplication::focusWidget(), answer);
+    }
+
+    // The balloon shows the text exactly as asked, next to the character where MoveTo put it, and
+    // goes away shortly after the voice ends.
+    void balloonShowsTextNextToCharacter()
+    {
+        speech::Stage stage({.window = true, .voice = false});
+        Screen calc(stage, QPoint(350, 450));
+        calc.assistant->Speak(u"Muito bem!\r\nVamos de novo?"_s);
+        QCOMPARE(speech::StageDiagnostics::balloonText(stage), u"Muito bem!\r\nVamos de novo?"_s);
+
+        QWidget *character = nullptr, *balloon = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == u"characterWindow"_s)
+                character = w;
+            if (w->objectName() == u"speechBalloon"_s)
+                balloon = w;
+        }
+        QVERIFY(character && balloon);
+        QCOMPARE(character->geometry().topLeft() + QPoint(14, 14), QPoint(350, 450));
+        QVERIFY(balloon->isVisible());
+        QVERIFY(balloon->geometry().bottom() < character->geometry().center().y());
+        QVERIFY(balloon->geometry().intersects(character->geometry().adjusted(0, -400, 0, 0)));
+
+        for (int i = 0; i < 20 && stage.speaking(); ++i)
+            clock.advance(0.5);
+        QVERIFY(!stage.speaking());
+        QTRY_VERIFY_WITH_TIMEOUT(!balloon->isVisible(), 5000);
+    }
+
+    // A character already on view walks to where the next screen wants it.
+    void moveToGlidesToPosition()
+    {
+        speech::Stage stage({.window = true, .voice = false});
+        Screen somar(stage);
+        QWidget *character = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == u"characterWindow"_s)
+                character = w;
+        QVERIFY(character);
+        QTest::qWait(500); // it has appeared
+        const QPoint from = character->pos();
+        somar.assistant->MoveTo(50, 350);
+        QTest::qWait(60);
+        QVERIFY(character->pos() != from);
+        QVERIFY(character->pos() != QPoint(50 - 14, 350 - 14));
+        QTRY_COMPARE_WITH_TIMEOUT(character->pos(), QPoint(50 - 14, 350 - 14), 3000);
+    }
+
+    // When the last screen lets the character go it leaves the desktop; a screen replaced by the
+    // next one (unload, then load) keeps it there.
+    void characterLeavesWhenNoScreenHoldsIt()
+    {
+        speech::Stage stage({.window = true, .voice = false});
+        auto first = std::make_unique<Screen>(stage);
+        QWidget *character = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == u"characterWindow"_s)
+                character = w;
+        QVERIFY(character);
+        Screen next(stage, QPoint(350, 350));
+        first.reset();
+        QTest::qWait(800);
+        QVERIFY(character->isVisible());
+        next.agent->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!character->isVisible(), 3000);
+    }
+};
+
+QTEST_MAIN(TestStage)
+#include "test_stage.moc"
