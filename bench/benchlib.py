@@ -297,11 +297,37 @@ def wait_spoken(proc, predicate, timeout, what, after=0.0):
 
 
 def wait_quiet(proc, quiet, timeout):
-    """Waits until the program has logged nothing for `quiet` seconds (its speech is over)."""
+    """Waits until every utterance begun has ended and the program has logged nothing for
+    `quiet` seconds: the character is silent."""
     def calm():
-        last = proc.log.lines[-1][0] if proc.log.lines else 0.0
-        return time.monotonic() - last >= quiet
-    wait_until(calm, timeout, "the program to fall quiet", interval=0.1)
+        lines = list(proc.log.lines)
+        started = sum(": utterance start:" in line for _, line in lines)
+        ended = sum(": utterance end:" in line for _, line in lines)
+        last = lines[-1][0] if lines else 0.0
+        return started == ended and time.monotonic() - last >= quiet
+    wait_until(calm, timeout, "the character to fall silent", interval=0.1)
+
+
+def thread_cpu(pid):
+    """{thread id: (name, CPU seconds)} for the live threads of a process."""
+    out = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/comm") as f:
+                name = f.read().strip()
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                out[task] = (name, int(f.read().split()[0]) / 1e9)
+        except OSError:
+            pass
+    return out
+
+
+def thread_share(before, after):
+    """CPU seconds per thread name between two thread_cpu() readings, largest first."""
+    shares = {}
+    for task, (name, seconds) in after.items():
+        shares[name] = shares.get(name, 0.0) + seconds - before.get(task, (name, 0.0))[1]
+    return sorted(shares.items(), key=lambda kv: -kv[1])
 
 
 def give_name(desktop, proc, name="Ana"):

@@ -53,6 +53,7 @@ display=:$(cat "$root/tmp/display")
 # The chroot shares the network namespace, so the X server's abstract socket is reachable.
 mkdir -p "$root/tmp/runtime" && chmod 700 "$root/tmp/runtime"
 chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root DISPLAY="$display" XDG_RUNTIME_DIR=/tmp/runtime \
+    QT_LOGGING_RULES="bolachim.speech.debug=true" \
     sh -c "exec $exec_line" >"$root/tmp/program.log" 2>&1 &
 prog_pid=$!
 mapped=0
@@ -70,6 +71,7 @@ fi
 kill "$prog_pid"; wait "$prog_pid" 2>/dev/null || true; prog_pid=
 kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true; xvfb_pid=
 echo "the program started from its menu entry"
+grep -E 'speech: (load|audio|espeak)' "$root/tmp/program.log" || true
 
 echo "== apt-get purge bolachim"
 in_root apt-get purge -y -q bolachim
