@@ -176,10 +176,9 @@ class Session:
         self.expect_speech("Igual a ", " 12")
         self.wait_spoken_out(" 12")
         try:
-            display = a11y.control(calc, "12", timeout=5)
-            self.check(display is not None, "the display does not show 12")
-        except Timeout:
-            self.check(False, "the display does not show 12:\n" + a11y.dump(calc))
+            a11y.control(calc, "12", "label", timeout=5)  # a label's name is its text
+        except Timeout as e:
+            self.check(False, f"the display does not show 12: {e}")
         self.shot("calculadora")
 
         # Off leads back to the addition screen, which says nothing; Sair says goodbye.
