@@ -274,15 +274,7 @@ def stop(desktop, proc):
 
 def spoken(proc):
     """Texts of the speak requests logged so far, with their times."""
-    import json
-    import re
-    pattern = re.compile(r'bolachim\.speech: speak: (".*")\s*$')
-    out = []
-    for t, line in list(proc.log.lines):
-        m = pattern.search(line)
-        if m:
-            out.append((t, json.loads(m.group(1))))
-    return out
+    return proc.log.spoken()
 
 
 def wait_spoken(proc, predicate, timeout, what, after=0.0):

@@ -38,7 +38,6 @@ SKIP = 77
 WATCHDOG_SECONDS = 240
 CHILD_NAME = "Ana"
 
-SPEAK = re.compile(r'bolachim\.speech: speak: (".*")\s*$')
 # Utterance start and end, as the speech module logs them; the text is a JSON string.
 UTTERANCE = re.compile(r'bolachim\.speech: utterance (start|end)\w*:? (".*")\s*$')
 
@@ -73,12 +72,7 @@ class Session:
 
     def spoken(self):
         """The texts of every speak request so far, with the time each was logged."""
-        out = []
-        for t, line in list(self.log.lines):
-            m = SPEAK.search(line)
-            if m:
-                out.append((t, json.loads(m.group(1))))
-        return out
+        return self.log.spoken()
 
     def expect_speech(self, *texts, timeout=20):
         """Records that `texts` must be spoken next, and waits until they have been asked for.

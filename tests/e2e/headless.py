@@ -7,7 +7,9 @@ is bounded. Used by the end-to-end test and by the benchmarks.
 """
 
 import array
+import json
 import os
+import re
 import select
 import shutil
 import signal
@@ -23,6 +25,10 @@ REQUIRED_TOOLS = {
     "a11y": ["/usr/libexec/at-spi-bus-launcher", "/usr/libexec/at-spi2-registryd"],
     "sound": ["pulseaudio", "pactl", "parec"],
 }
+
+
+# A speak request in the program's speech log: the text is a JSON string.
+SPEAK = re.compile(r'bolachim\.speech: speak: (".*")\s*$')
 
 
 class Timeout(Exception):
@@ -388,6 +394,15 @@ class LineLog:
                     raise Timeout(f"{'gave up' if self.closed else 'timed out'} after "
                                   f"{timeout:g} s waiting for {what}")
                 self._cond.wait(left)
+
+    def spoken(self):
+        """The texts of every speak request logged so far, with the time each was logged."""
+        out = []
+        for t, line in list(self.lines):
+            m = SPEAK.search(line)
+            if m:
+                out.append((t, json.loads(m.group(1))))
+        return out
 
     def join(self, timeout=5):
         self._thread.join(timeout)
