@@ -5,6 +5,40 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QWindow>
+
+namespace {
+
+// Drops the input that reaches a window after it has left the screen. A child who clicks twice
+// quickly, the second time before the first click has been handled, has both clicks queued for
+// the same window; when the first one hides or unloads the screen, the second would still press
+// a control of the screen just left (a second navigation, a second screen on view).
+class InputWhileHidden final : public QObject
+{
+public:
+    explicit InputWhileHidden(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window) {
+            // Input arrives through the window system's window, which exists once shown.
+            if (event->type() == QEvent::Show && m_window->windowHandle())
+                m_window->windowHandle()->installEventFilter(this);
+            return false;
+        }
+        return event->isInputEvent() && !m_window->isVisible();
+    }
+
+private:
+    QWidget *m_window;
+};
+
+} // namespace
 
 Screen::Screen(Screens &screens, const QString &name)
     : QObject(&screens)
@@ -35,6 +69,7 @@ void Screen::show()
         Q_ASSERT(w);
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         w->installEventFilter(this);
+        new InputWhileHidden(w);
         m_window = w;
         ++m_loadCount;
         const quint64 thisLoad = m_loadCount;

@@ -112,8 +112,12 @@ void FrmCalcular::loadSequence()
     Assistant = speech::SetUpCharacter(*m_agent, QPoint(15, 350));
 }
 
+// Not when the press lands after the calculator has left the screen (an access key presses its
+// button a moment later): the child is on another screen by then.
 void FrmCalcular::switchOff()
 {
+    if (!isVisible())
+        return;
     hide();
     screens().show(u"frmSomar"_s);
 }

@@ -2,7 +2,9 @@
 
 #include "logging.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -37,11 +39,81 @@ QString CreditsToolTip()
     return email.isEmpty() ? u"Tobelin"_s : u"Tobelin "_s + email;
 }
 
+namespace {
+
+// Whether `data`, which starts as a JPEG file does, is whole: its segments follow one another up to
+// the end-of-image marker after the last scan. A copy that stopped short lacks that marker; Qt's
+// reader would show such a picture half grey and write a warning, where the credits must stay as
+// they are and say nothing.
+bool jpegIsWhole(const QByteArray &data)
+{
+    const auto at = [&data](qsizetype i) { return quint8(data[i]); };
+    const qsizetype size = data.size();
+    qsizetype i = 2; // after the start-of-image marker
+    bool inScan = false;
+    while (i < size) {
+        if (inScan) {
+            // Scan data: a 0xFF in it is followed by a stuffed 0x00, a restart marker, or more
+            // 0xFF; anything else is the marker that ends the scan.
+            if (at(i) != 0xFF) {
+                ++i;
+                continue;
+            }
+            if (i + 1 >= size)
+                return false;
+            const quint8 next = at(i + 1);
+            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+                i += 2;
+                continue;
+            }
+            if (next == 0xFF) {
+                ++i;
+                continue;
+            }
+            inScan = false;
+        }
+        if (at(i) != 0xFF)
+            return false;
+        while (i < size && at(i) == 0xFF)
+            ++i;
+        if (i >= size)
+            return false;
+        const quint8 marker = at(i++);
+        if (marker == 0xD9)
+            return true;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // markers without a length
+        if (i + 2 > size)
+            return false;
+        const qsizetype length = (qsizetype(at(i)) << 8) | at(i + 1);
+        if (length < 2 || i + length > size)
+            return false;
+        i += length;
+        inScan = marker == 0xDA; // a start of scan: its data follows its header
+    }
+    return false;
+}
+
+} // namespace
+
 QImage LoadCreditsPicture(const QStringList &folders)
 {
     for (const QString &folder : folders) {
         const QString path = QDir(folder).filePath(u"tobelin.jpg"_s);
-        QImageReader reader(path);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            qCDebug(lcDrills).noquote() << "credits picture:" << path << file.errorString();
+            continue;
+        }
+        QByteArray data = file.readAll();
+        if (data.startsWith("\xFF\xD8") && !jpegIsWhole(data)) {
+            qCDebug(lcDrills).noquote() << "credits picture:" << path << "is cut short";
+            continue;
+        }
+        // What the file holds decides how it is read, as for any picture the child's parents put
+        // there under that name.
+        QBuffer buffer(&data);
+        QImageReader reader(&buffer);
         QImage image = reader.read();
         if (!image.isNull())
             return image;

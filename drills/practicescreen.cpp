@@ -162,6 +162,10 @@ void PracticeScreen::loadSequence()
         showWindow(); // on view before the name is asked
     Funcoes::ScreenTitle = m_info.phrase.toString();
     m_assistant = speech::SetUpCharacter(*m_agent, m_info.characterAt);
+    // The character could not be loaded: that has been shown in a message box and the program is
+    // ending. Nothing more is asked or said.
+    if (ProgramEnding())
+        return;
 
     if (m_info.home) {
         // A 16-bit count of the loads that stops at its top instead of overflowing: it can never
@@ -277,8 +281,12 @@ void PracticeScreen::windowShownAgain()
     Funcoes::SecondOperand = m_second;
 }
 
+// A press that lands after the window has left the screen does nothing: an access key presses
+// its button a moment later, and by then a quicker press may have moved to another screen.
 void PracticeScreen::navigate(QStringView target)
 {
+    if (!isVisible())
+        return;
     unload();
     screens().show(target.toString());
 }
@@ -299,7 +307,7 @@ void PracticeScreen::farewell()
 void PracticeScreen::openCalculator()
 {
     Screen *calculator = screens().find(u"FrmCalcular"_s);
-    if (!calculator)
+    if (!calculator || !isVisible())
         return;
     hide();
     calculator->show();

@@ -1,0 +1,71 @@
+// A thousand rounds of the whole program: each screen loaded and unloaded once per round, by the
+// buttons and the close box, and one problem answered. In sanitizer builds LeakSanitizer watches
+// it: whatever a round leaks is leaked a thousand times. Afterwards the program is as it was after
+// its first round: the same widgets alive (a window that outlived its screen would still be
+// reachable, so LeakSanitizer alone would not see it), the same screen on view, and each screen
+// loaded once per round. BOLACHIM_LONGRUN_ROUNDS sets the number of rounds; bench/hardening plays
+// ten thousand and measures the program's memory over them.
+#include "longrun.h"
+
+using namespace hardening;
+
+namespace {
+
+int roundsToPlay()
+{
+    bool ok = false;
+    const int rounds = qEnvironmentVariableIntValue("BOLACHIM_LONGRUN_ROUNDS", &ok);
+    return ok ? rounds : 1000;
+}
+
+} // namespace
+
+class TestLongRun : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void everyScreenOverAndOverAgain()
+    {
+        speech::StageOptions stage;
+        stage.window = true; // the character's window and balloon take part
+        stage.voice = false;
+        WholeProgram p(stage);
+        p.letPausesPass();
+        int feedbacks = 0;
+        connect(&p.stage, &speech::Stage::speakRequested, this, [&](const QString &text) {
+            if (text.startsWith(u"Correto, parabéns!") || text.startsWith(u"Não, o valor correto é "))
+                ++feedbacks;
+        });
+        p.start(u"Ana"_s);
+        playRounds(p, 1); // what is made once per run (fonts, the character's art) is made now
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const qsizetype widgets = QApplication::allWidgets().size();
+        QList<quint64> loads;
+        for (const QString &name : AllScreens)
+            loads << p.screen(name)->loadCount();
+
+        const int rounds = roundsToPlay();
+        QString trouble;
+        playRounds(p, rounds, [&](int round) {
+            if (!trouble.isEmpty())
+                return;
+            if (p.visibleScreens() != QStringList{u"frmSomar"_s})
+                trouble = u"round %1: on view %2"_s.arg(round).arg(p.visibleScreens().join(u", "_s));
+        });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QVERIFY2(trouble.isEmpty(), qPrintable(trouble));
+        QCOMPARE(QApplication::allWidgets().size(), widgets);
+        for (qsizetype i = 0; i < AllScreens.size(); ++i)
+            QCOMPARE(p.screen(AllScreens[i])->loadCount(), loads[i] + quint64(rounds));
+        QCOMPARE(feedbacks, rounds + 1);
+        QCOMPARE(int(Funcoes::WelcomeCount), int(loads[0]) + rounds); // one load of frmSomar a round
+        const QSet<quint64> speakers = p.loadedSpeakers();
+        for (const speech::QueuedUtterance &u : p.stage.pending())
+            QVERIFY2(speakers.contains(u.owner), qPrintable(u.text));
+        QVERIFY(!ProgramEnding());
+    }
+};
+
+QTEST_MAIN(TestLongRun)
+#include "test_longrun.moc"

@@ -1,0 +1,160 @@
+// The whole program with its real voice and character window while the sound server comes and
+// goes: none at the start, one started later, killed in the middle of a sentence, started again.
+// Throughout, the program goes on taking answers, every sentence shows in the balloon and comes
+// to its end, and once a server is there again the next sentences are heard. The server is a
+// private PulseAudio with a null sink, started and killed by this test by its own process id.
+#include "wholeprogram.h"
+
+#include "stagediagnostics.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace hardening;
+
+class TestSoundServer : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<QProcess> server;
+
+    QString socket() const { return dir.filePath(u"native"_s); }
+
+    bool startServer()
+    {
+        server = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"PULSE_STATE_PATH"_s, dir.filePath(u"state"_s));
+        env.insert(u"PULSE_RUNTIME_PATH"_s, dir.filePath(u"runtime"_s));
+        server->setProcessEnvironment(env);
+        server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server->start(u"pulseaudio"_s,
+                      {u"--daemonize=no"_s, u"--system=false"_s, u"-n"_s, u"--exit-idle-time=-1"_s,
+                       u"--disallow-exit"_s, u"--realtime=no"_s, u"--high-priority=no"_s, u"--use-pid-file=no"_s,
+                       u"--log-level=error"_s,
+                       u"--load=module-native-protocol-unix socket=%1 auth-anonymous=1"_s.arg(socket()),
+                       u"--load=module-null-sink sink_name=hardening"_s});
+        if (!server->waitForStarted(5000))
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (!QFileInfo::exists(socket()) && t.elapsed() < 10000)
+            QTest::qWait(20);
+        return QFileInfo::exists(socket());
+    }
+    void killServer()
+    {
+        if (!server)
+            return;
+        server->kill(); // SIGKILL to the server this test started
+        server->waitForFinished(5000);
+        server.reset();
+        QFile::remove(socket());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(u"pulseaudio"_s).isEmpty())
+            QSKIP("no pulseaudio to play the sound server");
+        QVERIFY(dir.isValid());
+        QDir(dir.path()).mkpath(u"state"_s);
+        QDir(dir.path()).mkpath(u"runtime"_s);
+        // Only this test's own server, if any: never the desktop's.
+        qputenv("PULSE_SERVER", "unix:" + socket().toUtf8());
+        qputenv("PULSE_COOKIE", dir.filePath(u"cookie"_s).toUtf8());
+    }
+    void cleanupTestCase() { killServer(); }
+
+    void serverComesAndGoes()
+    {
+        speech::StageOptions options;
+        options.window = true;
+        options.voice = true;
+        WholeProgram p(options);
+
+        // What the child sees and hears: each sentence as it starts, with the balloon's text then,
+        // each sentence that has come to its end, and each one whose sound reached a server.
+        QStringList started, balloons, finished, heard;
+        connect(&p.stage, &speech::Stage::utteranceStarted, this, [&](const QString &text) {
+            started << text;
+            balloons << speech::StageDiagnostics::balloonText(p.stage);
+        });
+        connect(&p.stage, &speech::Stage::utteranceFinished, this, [&](const QString &text) { finished << text; });
+        speech::StageDiagnostics::setFirstAudioProbe(p.stage, [&](const QString &text, qint64, qint64) { heard << text; });
+
+        // The program's clock runs ten times faster than the real one, so that the feedback pauses
+        // go by quickly; sound plays in real time.
+        QTimer time;
+        connect(&time, &QTimer::timeout, this, [&] { p.clock.advance(0.1); });
+        time.start(10);
+        const auto allSaid = [&] { return !p.stage.speaking() && p.stage.pending().isEmpty(); };
+        const auto answer = [&](bool right) {
+            QLineEdit *box = p.answerBox(u"frmSomar"_s);
+            WholeProgram::click(box);
+            WholeProgram::type(box, right ? p.rightAnswer(u"frmSomar"_s) : u"x"_s);
+            WholeProgram::key(box, Qt::Key_Return);
+        };
+        const auto everyBalloonShowedItsSentence = [&] {
+            QCOMPARE(balloons, started);
+            QCOMPARE(finished, started);
+        };
+
+        // No sound server: the welcome is spoken unheard, in the balloon, to its end.
+        p.start(u"Ana"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(allSaid(), 60000);
+        QCOMPARE(started.value(0), u"Qual o seu nome?"_s);
+        QCOMPARE(started.value(1), u"Olá Ana. Eu sou o Bolachim."_s);
+        QVERIFY(started.size() >= 4);
+        everyBalloonShowedItsSentence();
+        QVERIFY(heard.isEmpty());
+
+        // A server comes: the next sentences are heard.
+        QVERIFY(startServer());
+        qsizetype mark = started.size();
+        answer(true);
+        QTRY_VERIFY_WITH_TIMEOUT(started.size() >= mark + 2 && allSaid(), 60000);
+        QVERIFY2(started[mark].startsWith(u"Correto, parabéns!"), qPrintable(started[mark]));
+        QVERIFY(heard.contains(started[mark]));
+        QVERIFY(heard.contains(started[mark + 1])); // the next question
+        everyBalloonShowedItsSentence();
+
+        // The server dies in the middle of the praise: the praise still ends, the program goes on
+        // taking answers, and what it says from then on shows but is not heard.
+        mark = started.size();
+        const qsizetype heardBefore = heard.size();
+        answer(true);
+        QTRY_VERIFY_WITH_TIMEOUT(heard.size() > heardBefore, 20000);
+        QTest::qWait(400);
+        QCOMPARE(started.size(), mark + 1); // the praise is being said
+        QCOMPARE(finished.size(), mark);
+        killServer();
+        QTRY_VERIFY_WITH_TIMEOUT(started.size() >= mark + 2 && allSaid(), 60000);
+        const qsizetype heardAfterTheKill = heard.size();
+        const qsizetype unheard = started.size();
+        answer(false);
+        QTRY_VERIFY_WITH_TIMEOUT(started.size() >= unheard + 2 && allSaid(), 60000);
+        QVERIFY2(started[unheard].startsWith(u"Não, o valor correto é "), qPrintable(started[unheard]));
+        QCOMPARE(heard.size(), heardAfterTheKill);
+        everyBalloonShowedItsSentence();
+
+        // The server comes back: heard again.
+        QVERIFY(startServer());
+        mark = started.size();
+        answer(false);
+        QTRY_VERIFY_WITH_TIMEOUT(started.size() >= mark + 2 && allSaid(), 60000);
+        QVERIFY(heard.contains(started[mark]));
+        everyBalloonShowedItsSentence();
+        QCOMPARE(p.visibleScreens(), QStringList{u"frmSomar"_s});
+        QVERIFY(!ProgramEnding());
+    }
+};
+
+QTEST_MAIN(TestSoundServer)
+#include "test_soundserver.moc"
