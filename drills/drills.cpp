@@ -1,5 +1,6 @@
 #include "drills.h"
 
+#include "datafolders.h"
 #include "practicescreen.h"
 #include "screens.h"
 
@@ -8,7 +9,6 @@
 #include "ui_frmSomar.h"
 #include "ui_frmSub.h"
 
-#include <QCoreApplication>
 #include <QFont>
 #include <QList>
 #include <QVariant>
@@ -68,7 +68,7 @@ void AddPracticeScreens(Screens &screens, speech::Stage &stage, const PracticeOp
 {
     QStringList folders = options.creditsFolders;
     if (folders.isEmpty())
-        folders = {QCoreApplication::applicationDirPath(), QString::fromUtf8(BOLACHIM_DATA_DIR)};
+        folders = ProgramDataFolders();
     auto *context = new drills::PracticeContext(stage, folders, &screens);
     for (const drills::PracticeScreenInfo &info : drills::practiceScreens)
         new drills::PracticeScreen(screens, info, *context);

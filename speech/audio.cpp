@@ -164,8 +164,8 @@ struct AudioOutput::Private
 
     void createStream()
     {
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(cur.rate), 1};
-        cur.stream = pa_stream_new(context, "Snapper", &spec, nullptr);
+        const pa_sample_spec format{PA_SAMPLE_S16LE, uint32_t(cur.rate), 1};
+        cur.stream = pa_stream_new(context, "Snapper", &format, nullptr);
         if (!cur.stream) {
             noDevice(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
             return;
@@ -174,7 +174,7 @@ struct AudioOutput::Private
         pa_stream_set_write_callback(cur.stream, &Private::onStreamWrite, this);
         pa_buffer_attr attr;
         attr.maxlength = uint32_t(-1);
-        attr.tlength = uint32_t(pa_usec_to_bytes(targetLatencyUs, &spec));
+        attr.tlength = uint32_t(pa_usec_to_bytes(targetLatencyUs, &format));
         attr.prebuf = uint32_t(-1);
         attr.minreq = uint32_t(-1);
         attr.fragsize = uint32_t(-1);

@@ -1,6 +1,7 @@
 #include "characterfile.h"
 
-#include <QCoreApplication>
+#include "datafolders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,10 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSvgRenderer>
-
-#ifndef BOLACHIM_DATA_DIR
-#error "BOLACHIM_DATA_DIR must name the installed data folder"
-#endif
 
 namespace speech {
 
@@ -180,7 +177,7 @@ QString builtInCharacterFolder()
 
 QStringList defaultCharacterFolders()
 {
-    return {QCoreApplication::applicationDirPath(), QStringLiteral(BOLACHIM_DATA_DIR)};
+    return ProgramDataFolders();
 }
 
 LoadKeyResolution resolveLoadKey(const QString &key, const QStringList &folders)

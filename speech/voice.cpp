@@ -100,9 +100,9 @@ bool Voice::setLanguage(const QString &language)
     if (language == m_language)
         return true;
     const QByteArray lang = language.toLatin1();
-    espeak_VOICE spec{};
-    spec.languages = lang.constData();
-    if (espeak_SetVoiceByProperties(&spec) != EE_OK)
+    espeak_VOICE wanted{};
+    wanted.languages = lang.constData();
+    if (espeak_SetVoiceByProperties(&wanted) != EE_OK)
         return false;
     // espeak-ng falls back to another language when it has none; accept only this one.
     const espeak_VOICE *current = espeak_GetCurrentVoice();

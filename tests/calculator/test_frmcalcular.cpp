@@ -4,6 +4,7 @@
 #include "calculator.h"
 #include "displaylabel.h"
 #include "screens.h"
+#include "standinscreen.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -20,24 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// frmSomar as far as the calculator knows it: a screen to show when the calculator is left.
-class HomeScreen final : public Screen
-{
-public:
-    using Screen::Screen;
-    int loads = 0;
-
-protected:
-    QWidget *createWindow() override
-    {
-        auto *w = new QWidget;
-        w->setWindowTitle(u"Somar"_s);
-        w->resize(300, 200);
-        return w;
-    }
-    void loadSequence() override { ++loads; }
-};
 
 QStringList said(const QString &texts)
 {
@@ -80,7 +63,7 @@ private:
 
     std::unique_ptr<speech::Stage> m_stage;
     std::unique_ptr<Screens> m_screens;
-    HomeScreen *m_home = nullptr;
+    StandInScreen *m_home = nullptr; // frmSomar, as far as the calculator knows it
     QStringList m_spoken;
 };
 
@@ -89,7 +72,7 @@ void TestFrmCalcular::init()
     m_stage = std::make_unique<speech::Stage>(speech::StageOptions{.window = false, .voice = false});
     connect(m_stage.get(), &speech::Stage::speakRequested, this, [this](const QString &text) { m_spoken << text; });
     m_screens = std::make_unique<Screens>();
-    m_home = new HomeScreen(*m_screens, u"frmSomar"_s);
+    m_home = new StandInScreen(*m_screens, u"frmSomar"_s, u"Somar"_s, QSize(300, 200));
     AddCalculatorScreen(*m_screens, *m_stage);
 }
 

@@ -9,6 +9,7 @@
 #include "numtext.h"
 #include "pause.h"
 #include "screens.h"
+#include "standinscreen.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -22,24 +23,6 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
-
-// Stands in for the calculator so that "&Calcular" has a screen to show.
-class FakeCalculator final : public Screen
-{
-public:
-    explicit FakeCalculator(Screens &screens) : Screen(screens, u"FrmCalcular"_s) {}
-    int loads = 0;
-
-protected:
-    QWidget *createWindow() override
-    {
-        auto *w = new QWidget;
-        w->setWindowTitle(u"Calculadora"_s);
-        w->resize(252, 257);
-        return w;
-    }
-    void loadSequence() override { ++loads; }
-};
 
 struct NameBoxSeen
 {
@@ -65,7 +48,7 @@ public:
         });
         AddPracticeScreens(screens, stage, options);
         if (withCalculator)
-            calculator = new FakeCalculator(screens);
+            calculator = new StandInScreen(screens, u"FrmCalcular"_s, u"Calculadora"_s, QSize(252, 257));
         nameBoxWatch.setInterval(5);
         connect(&nameBoxWatch, &QTimer::timeout, this, [this] { answerNameBox(); });
         nameBoxWatch.start();
@@ -88,7 +71,7 @@ public:
     ManualClock clock{11 * 3600};
     speech::Stage stage{speech::StageOptions{.window = false, .voice = false}};
     Screens screens;
-    FakeCalculator *calculator = nullptr;
+    StandInScreen *calculator = nullptr; // stands in so that "&Calcular" has a screen to show
     QStringList spoken;
 
     // How the child answers the name box: the text typed, then Enter; nullopt: Escape.

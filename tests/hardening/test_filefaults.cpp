@@ -106,7 +106,7 @@ private Q_SLOTS:
         QTest::newRow("cut off halfway") << true << jpeg.left(jpeg.size() / 2);
         QTest::newRow("cut off before its last bytes") << true << jpeg.left(jpeg.size() - 2);
         QTest::newRow("a text file renamed") << true << QByteArray("Tobelin\nfoto do autor\n");
-        QTest::newRow("a JPEG header on text") << true << QByteArray("\xff\xd8\xff\xe0") + " not really a picture";
+        QTest::newRow("a JPEG header on text") << true << QByteArray("\xff\xd8\xff\xe0 not really a picture");
     }
     // Moving over the label leaves it as it was; moving over the bare screen and back changes
     // nothing either; clicking the label still gives the credit phrase.

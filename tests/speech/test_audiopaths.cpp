@@ -2,6 +2,7 @@
 // PulseAudio with a null sink, started and stopped by this test (skipped where there is none).
 #include "agent.h"
 #include "characterfile.h"
+#include "speechlog.h"
 #include "stagediagnostics.h"
 
 #include <QDir>
@@ -18,33 +19,18 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QStringList *capturedLog = nullptr;
-QtMessageHandler previousHandler = nullptr;
-
-void captureSpeechLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (capturedLog && context.category && qstrcmp(context.category, "bolachim.speech") == 0)
-        capturedLog->append(message);
-    else if (previousHandler)
-        previousHandler(type, context, message);
-}
-
-} // namespace
-
 class TestAudioPaths : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir dir;
-    QStringList log;
+    std::unique_ptr<LogCapture> capture;
     std::unique_ptr<QProcess> server;
 
-    qsizetype logged(const QString &line) const { return log.count(line); }
+    qsizetype logged(const QString &line) const { return capture->lines.count(line); }
     qsizetype loggedStarting(const QString &prefix) const
     {
-        return std::count_if(log.begin(), log.end(), [&](const QString &l) { return l.startsWith(prefix); });
+        return std::count_if(capture->lines.begin(), capture->lines.end(), [&](const QString &l) { return l.startsWith(prefix); });
     }
     QString socket() const { return dir.filePath(u"native"_s); }
 
@@ -102,22 +88,19 @@ private Q_SLOTS:
         // Only our own server, if any: never the desktop's.
         qputenv("PULSE_SERVER", "unix:" + socket().toUtf8());
         qputenv("PULSE_COOKIE", dir.filePath(u"cookie"_s).toUtf8());
-        capturedLog = &log;
-        QLoggingCategory::setFilterRules(u"bolachim.speech.debug=true"_s);
-        previousHandler = qInstallMessageHandler(captureSpeechLog);
+        capture = std::make_unique<LogCapture>();
     }
     void cleanupTestCase()
     {
         stopServer();
-        qInstallMessageHandler(previousHandler);
-        capturedLog = nullptr;
+        capture.reset();
     }
-    void init() { log.clear(); }
+    void init() { capture->lines.clear(); }
     void cleanup()
     {
         stopServer();
         if (QTest::currentTestFailed())
-            for (const QString &line : std::as_const(log))
+            for (const QString &line : std::as_const(capture->lines))
                 qInfo().noquote() << "speech log:" << line;
     }
 

@@ -1,5 +1,6 @@
 #include "agent.h"
 #include "pause.h"
+#include "speechlog.h"
 #include "stagediagnostics.h"
 
 #include <QApplication>
@@ -15,44 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The lines of the speech log, as they are written.
-QStringList *capturedLog = nullptr;
-QtMessageHandler previousHandler = nullptr;
-
-void captureSpeechLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (capturedLog && context.category && qstrcmp(context.category, "bolachim.speech") == 0)
-        capturedLog->append(message);
-    else if (previousHandler)
-        previousHandler(type, context, message);
-}
-
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        capturedLog = &lines;
-        QLoggingCategory::setFilterRules(u"bolachim.speech.debug=true"_s);
-        previousHandler = qInstallMessageHandler(captureSpeechLog);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(previousHandler);
-        QLoggingCategory::setFilterRules(QString());
-        capturedLog = nullptr;
-    }
-    QStringList withPrefix(const QString &prefix) const
-    {
-        QStringList found;
-        for (const QString &l : lines)
-            if (l.startsWith(prefix))
-                found.append(l);
-        return found;
-    }
-    QStringList lines;
-};
 
 // A screen's window with its Agent1 and its Assistant, as the screens set them up.
 struct Screen

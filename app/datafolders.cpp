@@ -1,0 +1,17 @@
+#include "datafolders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+QStringList ProgramDataFolders()
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    QStringList folders{programFolder};
+    const QString relative = QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral(BOLACHIM_DATA_DIR_FROM_BIN)));
+    const QString configured = QDir::cleanPath(QStringLiteral(BOLACHIM_DATA_DIR));
+    for (const QString &folder : {relative, configured}) {
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    return folders;
+}

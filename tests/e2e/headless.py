@@ -1,0 +1,410 @@
+"""A private desktop for driving Bolachim from outside: an X server, a D-Bus session bus, the
+AT-SPI accessibility buses and a PulseAudio server with a null sink, all in one scratch folder.
+
+Every process is started in its own process group and stopped by that id (SIGTERM, then SIGKILL
+after a bounded wait), never by name: other programs on the machine run the same tools. Every wait
+is bounded. Used by the end-to-end test and by the benchmarks.
+"""
+
+import array
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+import wave
+
+REQUIRED_TOOLS = {
+    "x": ["Xvfb", "xwininfo", "import"],
+    "dbus": ["dbus-daemon", "dbus-send"],
+    "a11y": ["/usr/libexec/at-spi-bus-launcher", "/usr/libexec/at-spi2-registryd"],
+    "sound": ["pulseaudio", "pactl", "parec"],
+}
+
+
+# A speak request in the program's speech log: the text is a JSON string.
+SPEAK = re.compile(r'bolachim\.speech: speak: (".*")\s*$')
+
+
+class Timeout(Exception):
+    pass
+
+
+def missing_tools(parts):
+    missing = []
+    for part in parts:
+        for tool in REQUIRED_TOOLS[part]:
+            if not (os.access(tool, os.X_OK) if tool.startswith("/") else shutil.which(tool)):
+                missing.append(tool)
+    return missing
+
+
+def group_members(pgid):
+    """Live processes (zombies aside) in a process group. Zombies are not counted: a killed
+    helper that was re-parented waits for init to reap it, which some containers never do."""
+    members = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[2]) == pgid and fields[0] != "Z":
+            members.append(int(entry))
+    return members
+
+
+def wait_until(predicate, timeout, what, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise Timeout(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(interval)
+
+
+def _read_line_from_fd(fd, timeout, what):
+    """Reads one line that a child writes to the pipe `fd` (e.g. -displayfd), within `timeout`."""
+    data = b""
+    deadline = time.monotonic() + timeout
+    while b"\n" not in data:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise Timeout(f"timed out after {timeout:g} s waiting for {what}")
+        ready, _, _ = select.select([fd], [], [], left)
+        if ready:
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                break
+            data += chunk
+    os.close(fd)
+    line = data.decode().strip()
+    if not line:
+        raise RuntimeError(f"{what}: the process ended without answering")
+    return line
+
+
+class Desktop:
+    """Starts the servers asked for; stop() (or leaving the `with` block) stops them all."""
+
+    def __init__(self, root=None, sound=True, a11y=True, screen="1280x1024x24"):
+        self._own_root = root is None
+        self.root = root or tempfile.mkdtemp(prefix="bolachim-desktop.")
+        self.sound = sound
+        self.a11y = a11y
+        self.screen = screen
+        self.procs = []  # (name, Popen), in start order
+        self.env = {}
+        self.display = None
+
+    # -- process handling ------------------------------------------------------------------
+
+    def spawn(self, name, argv, env=None, **kwargs):
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
+        if "stdout" not in kwargs:
+            kwargs["stdout"] = open(os.path.join(self.root, f"{name}.log"), "ab")
+        kwargs.setdefault("stderr", subprocess.STDOUT)
+        proc = subprocess.Popen(argv, env=env if env is not None else self.environment(),
+                                start_new_session=True, **kwargs)
+        self.procs.append((name, proc))
+        return proc
+
+    @staticmethod
+    def stop_process(proc, sig=signal.SIGTERM, timeout=5.0):
+        """Stops a process started by spawn() and whatever it started in its process group."""
+        if proc.poll() is None:
+            try:
+                os.killpg(proc.pid, sig)
+            except ProcessLookupError:
+                pass
+            try:
+                proc.wait(timeout)
+            except subprocess.TimeoutExpired:
+                try:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                proc.wait(5)
+        # Helpers that a server left behind in its group (e.g. the accessibility bus's own
+        # dbus-daemon) go with it.
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except (ProcessLookupError, PermissionError):
+            pass
+        return proc.returncode
+
+    def environment(self, extra=None):
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": os.path.join(self.root, "home"),
+            "LANG": "C.UTF-8",
+            "XDG_RUNTIME_DIR": os.path.join(self.root, "runtime"),
+            "XDG_CONFIG_HOME": os.path.join(self.root, "home", ".config"),
+            "XDG_CACHE_HOME": os.path.join(self.root, "home", ".cache"),
+            "XDG_DATA_HOME": os.path.join(self.root, "home", ".local", "share"),
+            # Never start a sound server on the program's behalf.
+            "PULSE_CLIENTCONFIG": os.path.join(self.root, "pulse-client.conf"),
+        }
+        env.update(self.env)
+        if extra:
+            env.update(extra)
+        return env
+
+    # -- servers ---------------------------------------------------------------------------
+
+    def start(self):
+        for sub in ("home", "runtime", "pulse"):
+            os.makedirs(os.path.join(self.root, sub), mode=0o700, exist_ok=True)
+        with open(os.path.join(self.root, "pulse-client.conf"), "w") as conf:
+            conf.write("autospawn = no\n")
+        self._start_x()
+        self._start_dbus()
+        if self.a11y:
+            self._start_a11y()
+        if self.sound:
+            self._start_pulse()
+        else:
+            # A socket that does not exist: the program finds no sound server at all.
+            self.env["PULSE_SERVER"] = "unix:" + os.path.join(self.root, "pulse", "no-such-socket")
+        return self
+
+    def _start_x(self):
+        r, w = os.pipe()
+        self.spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", self.screen,
+                            "-nolisten", "tcp", "-noreset"], pass_fds=(w,))
+        os.close(w)
+        self.display = ":" + _read_line_from_fd(r, 15, "Xvfb's display number")
+        self.env["DISPLAY"] = self.display
+
+    def _start_dbus(self):
+        r, w = os.pipe()
+        bus = os.path.join(self.root, "runtime", "bus")
+        self.spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                            f"--address=unix:path={bus}", f"--print-address={w}"], pass_fds=(w,))
+        os.close(w)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = _read_line_from_fd(r, 10, "the D-Bus address")
+
+    def _dbus_send(self, *args, timeout=5):
+        return subprocess.run(["dbus-send", "--session", "--print-reply", *args],
+                              env=self.environment(), capture_output=True, text=True,
+                              timeout=timeout)
+
+    def _start_a11y(self):
+        self.spawn("at-spi-bus", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        wait_until(lambda: self._dbus_send("--dest=org.a11y.Bus", "/org/a11y/bus",
+                                           "org.a11y.Bus.GetAddress").returncode == 0,
+                   10, "the accessibility bus")
+        result = self._dbus_send("--dest=org.a11y.Bus", "/org/a11y/bus",
+                                 "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                                 "string:IsEnabled", "variant:boolean:true")
+        if result.returncode != 0:
+            raise RuntimeError("could not enable accessibility: " + result.stderr)
+        self.spawn("at-spi-registryd", ["/usr/libexec/at-spi2-registryd"])
+
+    def pactl(self, *args, timeout=5):
+        return subprocess.run(["pactl", *args], env=self.environment(), capture_output=True,
+                              text=True, timeout=timeout)
+
+    def _start_pulse(self):
+        pulse = os.path.join(self.root, "pulse")
+        socket = os.path.join(pulse, "native")
+        self.env.update({
+            "PULSE_SERVER": "unix:" + socket,
+            "PULSE_STATE_PATH": pulse,
+            "PULSE_RUNTIME_PATH": pulse,
+            "PULSE_COOKIE": os.path.join(pulse, "cookie"),
+        })
+        self.spawn("pulseaudio", [
+            "pulseaudio", "--daemonize=no", "--system=false", "-n", "--exit-idle-time=-1",
+            "--disallow-exit", "--realtime=no", "--high-priority=no", "--use-pid-file=no",
+            "--log-target=stderr",
+            f"--load=module-native-protocol-unix socket={socket} auth-anonymous=1",
+            "--load=module-null-sink sink_name=testsink rate=48000 channels=1"])
+        wait_until(lambda: self.pactl("info").returncode == 0, 15, "the sound server")
+        self.pactl("set-default-sink", "testsink")
+
+    def record(self, path=None):
+        """Records the null sink's monitor until Recording.stop(). The recorder asks for 10 ms
+        latency, which also keeps the null sink rendering in small blocks: without such a reader
+        the first samples of a sound arrive up to 2 s late. The null sink delivers nothing while
+        nothing plays, so each block is stamped with the time it arrived instead of being placed
+        by its offset in the file."""
+        proc = self.spawn("parec", ["parec", "-d", "testsink.monitor", "--latency-msec=10",
+                                    "--raw", "--format=s16le", "--rate=48000", "--channels=1"],
+                          stdout=subprocess.PIPE,
+                          stderr=open(os.path.join(self.root, "parec.log"), "ab"))
+        return Recording(self, proc, path)
+
+    def stop(self):
+        """Stops every process started here, last first; returns the names of any whose process
+        group could not be emptied."""
+        survivors = []
+        for name, proc in reversed(self.procs):
+            self.stop_process(proc)
+            try:
+                wait_until(lambda: not group_members(proc.pid), 3, name, interval=0.02)
+            except Timeout:
+                survivors.append(name)
+        self.procs.clear()
+        if self._own_root:
+            shutil.rmtree(self.root, ignore_errors=True)
+        return survivors
+
+    def __enter__(self):
+        try:
+            return self.start()
+        except BaseException:
+            self.stop()
+            raise
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    # -- X helpers -------------------------------------------------------------------------
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], env=self.environment(),
+                       check=True, timeout=20, capture_output=True)
+        return path
+
+    def mapped_windows(self):
+        """Titles of the viewable top-level windows on the X server."""
+        out = subprocess.run(["xwininfo", "-root", "-tree"], env=self.environment(),
+                             capture_output=True, text=True, timeout=10).stdout
+        return out
+
+    def xdotool(self, *args, timeout=10):
+        return subprocess.run(["xdotool", *args], env=self.environment(), check=True,
+                              timeout=timeout, capture_output=True, text=True)
+
+
+class Recording:
+    RATE = 48000
+
+    def __init__(self, desktop, proc, path):
+        self.desktop, self.proc, self.path = desktop, proc, path
+        self.blocks = []  # (arrival time, array of samples)
+        self._lock = threading.Lock()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        fd = self.proc.stdout.fileno()
+        pending = b""
+        while True:
+            chunk = os.read(fd, 4800)
+            if not chunk:
+                break
+            now = time.monotonic()
+            pending += chunk
+            whole = len(pending) // 2 * 2
+            samples = array.array("h", pending[:whole])
+            pending = pending[whole:]
+            with self._lock:
+                self.blocks.append((now, samples))
+
+    def stop(self):
+        self.desktop.stop_process(self.proc, sig=signal.SIGINT)
+        self._thread.join(5)
+        if self.path:
+            with wave.open(self.path, "wb") as out:
+                out.setnchannels(1)
+                out.setsampwidth(2)
+                out.setframerate(self.RATE)
+                for _, samples in self.blocks:
+                    out.writeframes(samples.tobytes())
+
+    def _samples_between(self, start, end):
+        """Yields (time, sample) for the samples heard between two monotonic times. A block's
+        last sample is taken to have been heard when the block arrived."""
+        with self._lock:
+            blocks = list(self.blocks)
+        for arrived, samples in blocks:
+            first = arrived - len(samples) / self.RATE
+            if arrived < start or first > end:
+                continue
+            for i, value in enumerate(samples):
+                t = first + (i + 1) / self.RATE
+                if start <= t <= end:
+                    yield t, value
+
+    def peak(self, start, end):
+        """The largest absolute sample between two monotonic times, 0.0 to 1.0."""
+        return max((abs(v) for _, v in self._samples_between(start, end)), default=0) / 32768
+
+    def first_sound(self, start, end, threshold=0.02):
+        """The monotonic time of the first sample louder than `threshold` in that span, or None."""
+        limit = threshold * 32768
+        for t, value in self._samples_between(start, end):
+            if abs(value) > limit:
+                return t
+        return None
+
+
+class LineLog:
+    """Collects a child's output lines with the monotonic time each arrived, on a thread."""
+
+    def __init__(self, stream, copy_path=None):
+        self.lines = []  # (time, text)
+        self._cond = threading.Condition()
+        self._copy = open(copy_path, "w", encoding="utf-8") if copy_path else None
+        self._thread = threading.Thread(target=self._run, args=(stream,), daemon=True)
+        self._thread.start()
+
+    def _run(self, stream):
+        for raw in iter(stream.readline, b""):
+            now = time.monotonic()
+            text = raw.decode("utf-8", "replace").rstrip("\n")
+            with self._cond:
+                self.lines.append((now, text))
+                self._cond.notify_all()
+            if self._copy:
+                self._copy.write(f"{now:.3f} {text}\n")
+                self._copy.flush()
+        with self._cond:
+            self.closed = True
+            self._cond.notify_all()
+
+    closed = False
+
+    def wait_for(self, predicate, timeout, what, start=0):
+        """Waits for the first line from index `start` on that satisfies `predicate`; returns
+        (index, time, text)."""
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            index = start
+            while True:
+                while index < len(self.lines):
+                    t, text = self.lines[index]
+                    if predicate(text):
+                        return index, t, text
+                    index += 1
+                left = deadline - time.monotonic()
+                if left <= 0 or self.closed:
+                    raise Timeout(f"{'gave up' if self.closed else 'timed out'} after "
+                                  f"{timeout:g} s waiting for {what}")
+                self._cond.wait(left)
+
+    def spoken(self):
+        """The texts of every speak request logged so far, with the time each was logged."""
+        out = []
+        for t, line in list(self.lines):
+            m = SPEAK.search(line)
+            if m:
+                out.append((t, json.loads(m.group(1))))
+        return out
+
+    def join(self, timeout=5):
+        self._thread.join(timeout)
+        if self._copy:
+            self._copy.close()

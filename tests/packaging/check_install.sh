@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Installs Bolachim into a fresh staging root (DESTDIR) and checks the installed layout: nothing
+# lands outside the install prefix (an absolute destination would break packaging and
+# `cmake --install --prefix`), the menu entry and the AppStream file pass their validators, the
+# entry starts an installed program and names an icon that is installed at every size, the
+# metainfo file is named after its id and points at the entry. Exits 77 (skipped) when neither
+# validator is present.
+#   check_install.sh BUILD_DIR INSTALL_PREFIX
+set -uo pipefail
+build=$1
+prefix=$2
+skip=77
+
+have_dfv=0; command -v desktop-file-validate >/dev/null && have_dfv=1
+have_asc=0; command -v appstreamcli >/dev/null && have_asc=1
+if ((!have_dfv && !have_asc)); then
+    echo "SKIP: neither desktop-file-validate nor appstreamcli is installed"
+    exit $skip
+fi
+
+destdir=$(mktemp -d "${TMPDIR:-/tmp}/bolachim-stage.XXXXXX")
+trap 'rm -rf "$destdir"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+if ! DESTDIR=$destdir cmake --install "$build" >"$destdir.log" 2>&1; then
+    cat "$destdir.log"; rm -f "$destdir.log"; echo "FAIL: cmake --install"; exit 1
+fi
+rm -f "$destdir.log"
+stage=$destdir$prefix
+outside=$(cd "$destdir" && find . -type f | sed 's|^\.||' | grep -v "^$prefix/" || true)
+[[ -z $outside ]] || fail "installed outside the prefix $prefix (absolute DESTINATION?): $outside"
+
+desktop=$stage/share/applications/bolachim.desktop
+[[ -f $desktop ]] || fail "no menu entry at share/applications/bolachim.desktop"
+
+if ((have_dfv)) && [[ -f $desktop ]]; then
+    # Hints are advice; errors and warnings fail.
+    out=$(desktop-file-validate "$desktop" 2>&1); rc=$?
+    [[ -n $out ]] && echo "$out"
+    if ((rc != 0)) || grep -qE ': (error|warning):' <<<"$out"; then
+        fail "desktop-file-validate"
+    fi
+else
+    echo "note: desktop-file-validate is not installed; the menu entry is not validated"
+fi
+
+metainfo=("$stage"/share/metainfo/*.metainfo.xml)
+if [[ ! -f ${metainfo[0]} ]]; then
+    fail "no AppStream file in share/metainfo"
+elif ((have_asc)); then
+    # validate checks the file; validate-tree also checks it against the installed menu entry.
+    appstreamcli validate --no-net "${metainfo[0]}" || fail "appstreamcli validate"
+    appstreamcli validate-tree --no-net "$stage" || fail "appstreamcli validate-tree"
+else
+    echo "note: appstreamcli is not installed; the AppStream file is not validated"
+fi
+
+if [[ -f ${metainfo[0]} ]]; then
+    id=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "${metainfo[0]}" | head -n1)
+    [[ $(basename "${metainfo[0]}") == "$id.metainfo.xml" ]] ||
+        fail "the AppStream file $(basename "${metainfo[0]}") is not named after its id '$id'"
+    grep -q '<launchable type="desktop-id">bolachim.desktop</launchable>' "${metainfo[0]}" ||
+        fail "the AppStream file does not launch bolachim.desktop"
+    grep -q '<content_rating type="oars-' "${metainfo[0]}" || fail "no OARS content rating"
+fi
+
+if [[ -f $desktop ]]; then
+    exec_cmd=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+    [[ -x $stage/bin/$exec_cmd ]] || fail "Exec=$exec_cmd is not an installed program in bin/"
+    icon=$(sed -n 's/^Icon=//p' "$desktop")
+    hicolor=$stage/share/icons/hicolor
+    [[ -f $hicolor/scalable/apps/$icon.svg ]] || fail "no scalable icon $icon.svg"
+    for size in 16 22 24 32 48 64 128 256; do
+        png=$hicolor/${size}x${size}/apps/$icon.png
+        if [[ ! -f $png ]]; then
+            fail "no ${size}x${size} icon"
+        elif command -v file >/dev/null; then
+            file -b "$png" | grep -q "PNG image data, $size x $size" ||
+                fail "$png is not a ${size}x${size} PNG: $(file -b "$png")"
+        fi
+    done
+fi
+
+if ((failures)); then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "installed desktop integration is valid"

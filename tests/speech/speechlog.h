@@ -1,0 +1,53 @@
+// Captures the lines of the speech log while an object of LogCapture lives.
+#pragma once
+
+#include <QLoggingCategory>
+#include <QStringList>
+
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        current() = this;
+        QLoggingCategory::setFilterRules(QStringLiteral("bolachim.speech.debug=true"));
+        m_previous = qInstallMessageHandler(capture);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+        current() = nullptr;
+    }
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+    QStringList withPrefix(const QString &prefix) const
+    {
+        QStringList found;
+        for (const QString &l : lines)
+            if (l.startsWith(prefix))
+                found.append(l);
+        return found;
+    }
+
+    // The lines of the speech log, as they are written.
+    QStringList lines;
+
+private:
+    static LogCapture *&current()
+    {
+        static LogCapture *capturing = nullptr;
+        return capturing;
+    }
+    static void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        LogCapture *self = current();
+        if (self && context.category && qstrcmp(context.category, "bolachim.speech") == 0)
+            self->lines.append(message);
+        else if (self && self->m_previous)
+            self->m_previous(type, context, message);
+    }
+
+    QtMessageHandler m_previous = nullptr;
+};
