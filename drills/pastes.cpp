@@ -43,6 +43,16 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // (The type first: the box also passes on the events of its own destruction.)
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::ContextMenu:
+        case QEvent::Drop:
+            break;
+        default:
+            return false;
+        }
         if (watched != m_box || m_box->isReadOnly() || m_resending)
             return false;
         switch (event->type()) {
