@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QPixmapCache>
 #include <QWindow>
 
 namespace {
@@ -124,6 +125,17 @@ bool Screen::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+// Screens build their windows anew at every load. Qt's pixmap cache keeps the name of every pixmap
+// it has held, and the style names the button faces it caches after the palette of each new
+// window: every load used to leave a few hundred bytes behind for good (about 17 KiB a round of
+// the five screens). Without the cache nothing is kept; the style draws its faces afresh, which
+// costs windows this small nothing that shows.
+Screens::Screens(QObject *parent)
+    : QObject(parent)
+{
+    QPixmapCache::setCacheLimit(0);
 }
 
 void Screens::add(Screen *screen)

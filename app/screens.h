@@ -66,7 +66,7 @@ class Screens : public QObject
 {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit Screens(QObject *parent = nullptr);
 
     void add(Screen *screen);
     // The screen with that name; it must exist.

@@ -4,6 +4,7 @@
 #include "credits.h"
 #include "funcoes.h"
 #include "logging.h"
+#include "pastes.h"
 #include "pause.h"
 
 #include <QCoreApplication>
@@ -104,6 +105,7 @@ QWidget *PracticeScreen::createWindow()
     title->setAutoFillBackground(true);
 
     m_answer = control<QLineEdit>(form, u"txtResultado");
+    KeepPastesWithinLength(m_answer);
     m_firstBox = control<QLineEdit>(form, u"txtSoma1");
     m_secondBox = control<QLineEdit>(form, u"txtSoma2");
     for (QLineEdit *box : {m_firstBox.data(), m_secondBox.data()}) {

@@ -1,15 +1,25 @@
 // A thousand rounds of the whole program: each screen loaded and unloaded once per round, by the
 // buttons and the close box, and one problem answered. In sanitizer builds LeakSanitizer watches
 // it: whatever a round leaks is leaked a thousand times. Afterwards the program is as it was after
-// its first round: the same widgets alive (a window that outlived its screen would still be
-// reachable, so LeakSanitizer alone would not see it), the same screen on view, and each screen
-// loaded once per round. BOLACHIM_LONGRUN_ROUNDS sets the number of rounds; bench/hardening plays
+// its first rounds: the same widgets alive and no more memory in use (what outlives a round while
+// still reachable, a window or a cache entry, is no leak to LeakSanitizer), the same screen on
+// view, and each screen loaded once per round. BOLACHIM_LONGRUN_ROUNDS sets the number of rounds; bench/hardening plays
 // ten thousand and measures the program's memory over them.
 #include "longrun.h"
+
+#include <malloc.h>
 
 using namespace hardening;
 
 namespace {
+
+// Bytes handed out by the allocator and not yet given back. (The sanitizers' allocator keeps its
+// own books; there it reads 0.)
+qint64 heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+}
 
 int roundsToPlay()
 {
@@ -37,8 +47,10 @@ private Q_SLOTS:
                 ++feedbacks;
         });
         p.start(u"Ana"_s);
-        playRounds(p, 1); // what is made once per run (fonts, the character's art) is made now
+        playRounds(p, 10); // what is made once per run (fonts, the character's art) is made now
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        p.spoken.clear(); // (what this test records is not the program's memory)
+        const qint64 heap = heapInUse();
         const qsizetype widgets = QApplication::allWidgets().size();
         QList<quint64> loads;
         for (const QString &name : AllScreens)
@@ -51,14 +63,21 @@ private Q_SLOTS:
                 return;
             if (p.visibleScreens() != QStringList{u"frmSomar"_s})
                 trouble = u"round %1: on view %2"_s.arg(round).arg(p.visibleScreens().join(u", "_s));
+            p.spoken.clear();
         });
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         QVERIFY2(trouble.isEmpty(), qPrintable(trouble));
         QCOMPARE(QApplication::allWidgets().size(), widgets);
+        // Nothing is kept round after round: a few hundred bytes a round would already be tens of
+        // megabytes over a long day. (bench/hardening measures the memory over ten thousand.)
+        if (heap > 0) {
+            const qint64 growth = heapInUse() - heap;
+            QVERIFY2(growth < 2 * 1024 * 1024, qPrintable(u"%1 bytes more in use"_s.arg(growth)));
+        }
         for (qsizetype i = 0; i < AllScreens.size(); ++i)
             QCOMPARE(p.screen(AllScreens[i])->loadCount(), loads[i] + quint64(rounds));
-        QCOMPARE(feedbacks, rounds + 1);
+        QCOMPARE(feedbacks, rounds + 10);
         QCOMPARE(int(Funcoes::WelcomeCount), int(loads[0]) + rounds); // one load of frmSomar a round
         const QSet<quint64> speakers = p.loadedSpeakers();
         for (const speech::QueuedUtterance &u : p.stage.pending())

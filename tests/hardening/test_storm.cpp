@@ -1,10 +1,12 @@
 // A child pressing everything, many times, at once, while the character is still talking: a seeded
 // random stream of clicks on every button of the screen on view, typing and Enter in the answer
-// box, calculator keys, close boxes, pointer moves over the credits and bursts of queued input,
-// with the clock moved by hand so that pauses start and end in the middle of it all, nested ones
-// included. After every step the program's rules must hold:
+// box, calculator keys and access keys, close boxes, pointer moves over the credits, and bursts of
+// presses handed to a window before the program has handled the first of them, with the clock
+// moved by hand so that pauses start and end in the middle of it all, nested ones included.
+// After every step the program's rules must hold:
 //   - while the program runs, exactly one screen is on view: one practice screen, or the
-//     calculator alone (the name box may be open over the addition screen);
+//     calculator alone (the name box may be open over the addition screen); no screen ever comes
+//     on view while another is;
 //   - a screen counts as loaded exactly between its load and its unload, and no window is
 //     destroyed before its screen has unloaded it;
 //   - the speech queue holds only requests of the characters of loaded screens;
