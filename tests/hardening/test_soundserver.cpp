@@ -5,13 +5,10 @@
 // private PulseAudio with a null sink, started and killed by this test by its own process id.
 #include "wholeprogram.h"
 
+#include "privatepulse.h"
 #include "stagediagnostics.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -21,56 +18,17 @@ class TestSoundServer : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    std::unique_ptr<QProcess> server;
-
-    QString socket() const { return dir.filePath(u"native"_s); }
-
-    bool startServer()
-    {
-        server = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"PULSE_STATE_PATH"_s, dir.filePath(u"state"_s));
-        env.insert(u"PULSE_RUNTIME_PATH"_s, dir.filePath(u"runtime"_s));
-        server->setProcessEnvironment(env);
-        server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server->start(u"pulseaudio"_s,
-                      {u"--daemonize=no"_s, u"--system=false"_s, u"-n"_s, u"--exit-idle-time=-1"_s,
-                       u"--disallow-exit"_s, u"--realtime=no"_s, u"--high-priority=no"_s, u"--use-pid-file=no"_s,
-                       u"--log-level=error"_s,
-                       u"--load=module-native-protocol-unix socket=%1 auth-anonymous=1"_s.arg(socket()),
-                       u"--load=module-null-sink sink_name=hardening"_s});
-        if (!server->waitForStarted(5000))
-            return false;
-        QElapsedTimer t;
-        t.start();
-        while (!QFileInfo::exists(socket()) && t.elapsed() < 10000)
-            QTest::qWait(20);
-        return QFileInfo::exists(socket());
-    }
-    void killServer()
-    {
-        if (!server)
-            return;
-        server->kill(); // SIGKILL to the server this test started
-        server->waitForFinished(5000);
-        server.reset();
-        QFile::remove(socket());
-    }
+    std::unique_ptr<PrivatePulse> pulse;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable(u"pulseaudio"_s).isEmpty())
+        if (!PrivatePulse::available())
             QSKIP("no pulseaudio to play the sound server");
-        QVERIFY(dir.isValid());
-        QDir(dir.path()).mkpath(u"state"_s);
-        QDir(dir.path()).mkpath(u"runtime"_s);
-        // Only this test's own server, if any: never the desktop's.
-        qputenv("PULSE_SERVER", "unix:" + socket().toUtf8());
-        qputenv("PULSE_COOKIE", dir.filePath(u"cookie"_s).toUtf8());
+        pulse = std::make_unique<PrivatePulse>();
+        QVERIFY(pulse->valid());
     }
-    void cleanupTestCase() { killServer(); }
+    void cleanupTestCase() { pulse.reset(); }
 
     void serverComesAndGoes()
     {
@@ -116,7 +74,7 @@ private Q_SLOTS:
         QVERIFY(heard.isEmpty());
 
         // A server comes: the next sentences are heard.
-        QVERIFY(startServer());
+        QVERIFY(pulse->start());
         qsizetype mark = started.size();
         answer(true);
         QTRY_VERIFY_WITH_TIMEOUT(started.size() >= mark + 2 && allSaid(), 60000);
@@ -134,7 +92,7 @@ private Q_SLOTS:
         QTest::qWait(400);
         QCOMPARE(started.size(), mark + 1); // the praise is being said
         QCOMPARE(finished.size(), mark);
-        killServer();
+        pulse->kill();
         QTRY_VERIFY_WITH_TIMEOUT(started.size() >= mark + 2 && allSaid(), 60000);
         const qsizetype heardAfterTheKill = heard.size();
         const qsizetype unheard = started.size();
@@ -145,7 +103,7 @@ private Q_SLOTS:
         everyBalloonShowedItsSentence();
 
         // The server comes back: heard again.
-        QVERIFY(startServer());
+        QVERIFY(pulse->start());
         mark = started.size();
         answer(false);
         QTRY_VERIFY_WITH_TIMEOUT(started.size() >= mark + 2 && allSaid(), 60000);

@@ -2,17 +2,16 @@
 // PulseAudio with a null sink, started and stopped by this test (skipped where there is none).
 #include "agent.h"
 #include "characterfile.h"
+#include "privatepulse.h"
 #include "speechlog.h"
 #include "stagediagnostics.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -23,50 +22,14 @@ class TestAudioPaths : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
     std::unique_ptr<LogCapture> capture;
-    std::unique_ptr<QProcess> server;
+    std::unique_ptr<PrivatePulse> pulse;
 
     qsizetype logged(const QString &line) const { return capture->lines.count(line); }
     qsizetype loggedStarting(const QString &prefix) const
     {
         return std::count_if(capture->lines.begin(), capture->lines.end(), [&](const QString &l) { return l.startsWith(prefix); });
     }
-    QString socket() const { return dir.filePath(u"native"_s); }
-
-    bool startServer(bool withDevice = true)
-    {
-        server = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"PULSE_STATE_PATH"_s, dir.filePath(u"state"_s));
-        env.insert(u"PULSE_RUNTIME_PATH"_s, dir.filePath(u"runtime"_s));
-        server->setProcessEnvironment(env);
-        server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList args{u"--daemonize=no"_s, u"--system=false"_s, u"-n"_s, u"--exit-idle-time=-1"_s,
-                         u"--disallow-exit"_s, u"--realtime=no"_s, u"--high-priority=no"_s,
-                         u"--use-pid-file=no"_s, u"--log-level=error"_s,
-                         u"--load=module-native-protocol-unix socket=%1 auth-anonymous=1"_s.arg(socket())};
-        if (withDevice)
-            args << u"--load=module-null-sink sink_name=testsink"_s;
-        server->start(u"pulseaudio"_s, args);
-        if (!server->waitForStarted(5000))
-            return false;
-        QElapsedTimer t;
-        t.start();
-        while (!QFileInfo::exists(socket()) && t.elapsed() < 10000)
-            QTest::qWait(20);
-        return QFileInfo::exists(socket());
-    }
-    void stopServer()
-    {
-        if (!server)
-            return;
-        server->kill(); // by its own process id; it is ours
-        server->waitForFinished(5000);
-        server.reset();
-        QFile::remove(socket());
-    }
-
     // Speaks `text` and waits for it to be over; returns how long it lasted.
     qint64 say(speech::Stage &stage, speech::AgentCharacter *assistant, const QString &text)
     {
@@ -82,23 +45,19 @@ class TestAudioPaths : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(dir.isValid());
-        QDir(dir.path()).mkpath(u"state"_s);
-        QDir(dir.path()).mkpath(u"runtime"_s);
-        // Only our own server, if any: never the desktop's.
-        qputenv("PULSE_SERVER", "unix:" + socket().toUtf8());
-        qputenv("PULSE_COOKIE", dir.filePath(u"cookie"_s).toUtf8());
+        pulse = std::make_unique<PrivatePulse>(); // only our own server, if any
+        QVERIFY(pulse->valid());
         capture = std::make_unique<LogCapture>();
     }
     void cleanupTestCase()
     {
-        stopServer();
+        pulse.reset();
         capture.reset();
     }
     void init() { capture->lines.clear(); }
     void cleanup()
     {
-        stopServer();
+        pulse->kill();
         if (QTest::currentTestFailed())
             for (const QString &line : std::as_const(capture->lines))
                 qInfo().noquote() << "speech log:" << line;
@@ -175,9 +134,9 @@ private Q_SLOTS:
     // A sound server without any output device: the same as no server for the child.
     void serverWithoutDevice()
     {
-        if (QStandardPaths::findExecutable(u"pulseaudio"_s).isEmpty())
+        if (!PrivatePulse::available())
             QSKIP("no pulseaudio to play the sound server");
-        QVERIFY(startServer(false));
+        QVERIFY(pulse->start(false));
         speech::Stage stage({.window = false, .voice = true});
         QObject window;
         speech::AgentControl agent(stage, &window);
@@ -206,7 +165,7 @@ private Q_SLOTS:
     // unheard; when it comes back it is used again.
     void serverAppearsDiesAndComesBack()
     {
-        if (QStandardPaths::findExecutable(u"pulseaudio"_s).isEmpty())
+        if (!PrivatePulse::available())
             QSKIP("no pulseaudio to play the sound server");
 
         speech::Stage stage({.window = false, .voice = true});
@@ -220,7 +179,7 @@ private Q_SLOTS:
         QCOMPARE(loggedStarting(u"audio: no server"_s), 1);
         QVERIFY(heard.isEmpty());
 
-        QVERIFY(startServer());
+        QVERIFY(pulse->start());
         QVERIFY(say(stage, assistant, u"Dois"_s) > 0);
         QCOMPARE(heard, QStringList({u"Dois"_s}));
         QCOMPARE(loggedStarting(u"audio: connected"_s), 1);
@@ -232,7 +191,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 2, 5000);
         QTest::qWait(600);
         QVERIFY(finished.isEmpty());
-        stopServer();
+        pulse->kill();
         QVERIFY(finished.wait(20000));
         QCOMPARE(finished[0][0].toString(), longer);
         QTRY_COMPARE(loggedStarting(u"audio: lost"_s), 1);
@@ -241,7 +200,7 @@ private Q_SLOTS:
         QCOMPARE(heard.size(), 2);
         QCOMPARE(loggedStarting(u"audio: no server"_s), 2);
 
-        QVERIFY(startServer());
+        QVERIFY(pulse->start());
         QVERIFY(say(stage, assistant, u"Quatro"_s) > 0);
         QCOMPARE(heard.last(), u"Quatro"_s);
         QCOMPARE(loggedStarting(u"audio: connected"_s), 2);

@@ -1,0 +1,77 @@
+// A private PulseAudio for tests that need a sound server to come and go: its own socket in a
+// temporary folder, started and killed by its own process id. Constructing one points this
+// process at that socket only, so a test never reaches the desktop's own server.
+#pragma once
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class PrivatePulse
+{
+public:
+    PrivatePulse()
+    {
+        using namespace Qt::StringLiterals;
+        QDir(m_dir.path()).mkpath(u"state"_s);
+        QDir(m_dir.path()).mkpath(u"runtime"_s);
+        qputenv("PULSE_SERVER", "unix:" + socket().toUtf8());
+        qputenv("PULSE_COOKIE", m_dir.filePath(u"cookie"_s).toUtf8());
+    }
+    ~PrivatePulse() { kill(); }
+
+    static bool available()
+    {
+        return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty();
+    }
+    bool valid() const { return m_dir.isValid(); }
+    QString socket() const { return m_dir.filePath(QStringLiteral("native")); }
+
+    // Starts the server, with a null sink as its one device or with no device at all; true once
+    // it takes connections.
+    bool start(bool withDevice = true)
+    {
+        using namespace Qt::StringLiterals;
+        m_server = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"PULSE_STATE_PATH"_s, m_dir.filePath(u"state"_s));
+        env.insert(u"PULSE_RUNTIME_PATH"_s, m_dir.filePath(u"runtime"_s));
+        m_server->setProcessEnvironment(env);
+        m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList args{u"--daemonize=no"_s, u"--system=false"_s, u"-n"_s, u"--exit-idle-time=-1"_s,
+                         u"--disallow-exit"_s, u"--realtime=no"_s, u"--high-priority=no"_s,
+                         u"--use-pid-file=no"_s, u"--log-level=error"_s,
+                         u"--load=module-native-protocol-unix socket=%1 auth-anonymous=1"_s.arg(socket())};
+        if (withDevice)
+            args << u"--load=module-null-sink sink_name=testsink"_s;
+        m_server->start(u"pulseaudio"_s, args);
+        if (!m_server->waitForStarted(5000))
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (!QFileInfo::exists(socket()) && t.elapsed() < 10000)
+            QTest::qWait(20);
+        return QFileInfo::exists(socket());
+    }
+    // SIGKILL, as a crashing server would go; its socket goes with it.
+    void kill()
+    {
+        if (!m_server)
+            return;
+        m_server->kill();
+        m_server->waitForFinished(5000);
+        m_server.reset();
+        QFile::remove(socket());
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_server;
+};
