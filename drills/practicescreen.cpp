@@ -191,10 +191,17 @@ void PracticeScreen::loadSequence()
 void PracticeScreen::welcome()
 {
     speak(u"Qual o seu nome?"_s);
-    bool ok = false;
-    const QString name = QInputDialog::getText(window(), QString::fromUtf16(Funcoes::ProgramTitle),
-                                               QString(), QLineEdit::Normal, QString(), &ok);
-    Funcoes::ChildName = ok ? name : QString();
+    // QInputDialog::getText's box, built here so that a long paste into it is kept as quick as
+    // one into the answer box. The box goes with the window if the window goes while it is open.
+    QPointer<QInputDialog> box = new QInputDialog(window());
+    box->setWindowTitle(QString::fromUtf16(Funcoes::ProgramTitle));
+    box->setLabelText(QString());
+    box->setTextEchoMode(QLineEdit::Normal);
+    if (auto *edit = box->findChild<QLineEdit *>())
+        KeepPastesWithinLength(edit);
+    const bool ok = box->exec() == QDialog::Accepted;
+    Funcoes::ChildName = ok && box ? box->textValue() : QString();
+    delete box;
     speak(u"Olá "_s + Funcoes::ChildName + u". Eu sou o Bolachim."_s);
 }
 
