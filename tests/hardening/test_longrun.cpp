@@ -3,8 +3,8 @@
 // it: whatever a round leaks is leaked a thousand times. Afterwards the program is as it was after
 // its first rounds: the same widgets alive and no more memory in use (what outlives a round while
 // still reachable, a window or a cache entry, is no leak to LeakSanitizer), the same screen on
-// view, and each screen loaded once per round. BOLACHIM_LONGRUN_ROUNDS sets the number of rounds; bench/hardening plays
-// ten thousand and measures the program's memory over them.
+// view, and each screen loaded once per round. BOLACHIM_LONGRUN_ROUNDS sets the number of rounds;
+// bench/hardening plays ten thousand and measures the program's memory over them.
 #include "longrun.h"
 
 #include <malloc.h>
