@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPointer>
 
 namespace drills {
 
@@ -43,38 +42,32 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // (The type first: the box also passes on the events of its own destruction.)
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::ContextMenu:
-        case QEvent::Drop:
-            break;
-        default:
-            return false;
-        }
-        if (watched != m_box || m_box->isReadOnly() || m_resending)
+        // (The box is looked at only for the events below: it also passes on the events of its
+        // own destruction. A read-only box is left to itself.)
+        if (watched != m_box || m_resending)
             return false;
         switch (event->type()) {
         case QEvent::KeyPress:
-            if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste)) {
+            if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste) && !m_box->isReadOnly()) {
                 pasteFrom(m_box, QClipboard::Clipboard);
                 return true;
             }
             return false;
         case QEvent::MouseButtonRelease:
             if (static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton
-                && QGuiApplication::clipboard()->supportsSelection()) {
+                && QGuiApplication::clipboard()->supportsSelection() && !m_box->isReadOnly()) {
                 m_box->deselect();
                 pasteFrom(m_box, QClipboard::Selection);
                 return true;
             }
             return false;
         case QEvent::ContextMenu:
+            if (m_box->isReadOnly())
+                return false;
             contextMenu(static_cast<QContextMenuEvent *>(event));
             return true;
         case QEvent::Drop:
-            return drop(static_cast<QDropEvent *>(event));
+            return !m_box->isReadOnly() && drop(static_cast<QDropEvent *>(event));
         default:
             return false;
         }
