@@ -8,6 +8,7 @@
 #include "funcoes.h"
 #include "numtext.h"
 #include "pause.h"
+#include "screencontrols.h"
 #include "screens.h"
 #include "standinscreen.h"
 
@@ -83,12 +84,11 @@ public:
     int pauses = 0;
 
     Screen *screen(const QString &name) const { return screens.screen(name); }
-    QWidget *form(const QString &name) const { return screen(name)->window(); }
+    QWidget *form(const QString &name) const { return screenForm(screens, name); }
     template<class T = QWidget>
     T *control(const QString &screenName, const QString &controlName) const
     {
-        QWidget *w = form(screenName);
-        return w ? w->findChild<T *>(controlName) : nullptr;
+        return screenControl<T>(screens, screenName, controlName);
     }
     QLineEdit *box(const QString &screenName, const QString &name) const
     {

@@ -11,6 +11,7 @@
 #include "pause.h"
 #include "problems.h"
 #include "numtext.h"
+#include "screencontrols.h"
 #include "screens.h"
 
 #include <QApplication>
@@ -97,12 +98,11 @@ public:
     QStringList spoken;
 
     Screen *screen(const QString &name) const { return screens.screen(name); }
-    QWidget *form(const QString &name) const { return screen(name)->window(); }
+    QWidget *form(const QString &name) const { return screenForm(screens, name); }
     template<class T = QWidget>
     T *control(const QString &screenName, const QString &controlName) const
     {
-        QWidget *w = form(screenName);
-        return w ? w->findChild<T *>(controlName) : nullptr;
+        return screenControl<T>(screens, screenName, controlName);
     }
     QLineEdit *answerBox(const QString &screenName) const
     {
