@@ -1,6 +1,7 @@
 #include "practicescreen.h"
 
 #include "agent.h"
+#include "contrast.h"
 #include "credits.h"
 #include "funcoes.h"
 #include "logging.h"
