@@ -7,6 +7,7 @@
 #include "logging.h"
 #include "pastes.h"
 #include "pause.h"
+#include "submitkeys.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -139,11 +140,12 @@ QWidget *PracticeScreen::createWindow()
     // check button, then Enter on it. The forms mark every button "autoDefault", which outside a
     // dialog only means that Enter presses the button that has the focus; none is a default
     // button.
-    m_answer->installEventFilter(new EventHook(m_answer, [this](QObject *, QEvent *event) {
+    auto *submit = new SubmitKeys(m_answer, control<QPushButton>(form, m_info.checkButton));
+    m_answer->installEventFilter(new EventHook(m_answer, [submit](QObject *, QEvent *event) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter)
-                queueTabThenEnter();
+                submit->queue();
         }
         return false; // the Enter itself goes on to the box
     }));
@@ -331,21 +333,6 @@ void PracticeScreen::openCalculator()
     hide();
     calculator->show();
     speak(u"Calculadora"_s);
-}
-
-// Posted, not sent: they are handled after this key press, in this order, by whichever control
-// has the focus in this window then, exactly like keys the child typed.
-void PracticeScreen::queueTabThenEnter()
-{
-    QObject *target = window()->windowHandle();
-    if (!target)
-        target = m_answer;
-    const auto post = [target](int key, const QString &text) {
-        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
-        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
-    };
-    post(Qt::Key_Tab, u"\t"_s);
-    post(Qt::Key_Return, u"\r"_s);
 }
 
 } // namespace drills
