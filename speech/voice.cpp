@@ -4,6 +4,8 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include <QStringList>
+
 #include <cstring>
 #include <string>
 
@@ -183,6 +185,23 @@ qint64 Voice::synthesize(const QString &text, const Chunk &chunk)
         return -1;
     }
     return s.samples;
+}
+
+QString Voice::phonemes(const QString &text)
+{
+    if (m_sampleRate <= 0)
+        return {};
+    const std::u32string codePoints = text.toStdU32String();
+    const std::wstring wide(codePoints.begin(), codePoints.end());
+    QStringList clauses;
+    // One clause per call; espeak-ng moves the pointer on, and sets it to null after the last.
+    const void *next = wide.c_str();
+    while (next) {
+        if (const char *clause = espeak_TextToPhonemes(&next, espeakCHARS_WCHAR, int('.') << 8))
+            clauses << QString::fromUtf8(clause).trimmed();
+    }
+    clauses.removeAll(QString());
+    return clauses.join(u" | "_s);
 }
 
 } // namespace speech
