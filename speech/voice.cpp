@@ -4,11 +4,8 @@
 
 #include <espeak-ng/speak_lib.h>
 
-<<<<<<< HEAD
-#include <QStringList>
-=======
 #include <QFileInfo>
->>>>>>> main
+#include <QStringList>
 
 #include <cstring>
 #include <string>
@@ -191,7 +188,19 @@ qint64 Voice::synthesize(const QString &text, const Chunk &chunk)
     return s.samples;
 }
 
-<<<<<<< HEAD
+// espeak-ng reads a language's dictionary when the voice is chosen and says nothing to the program
+// when it is not there; that is the one fault of its data seen to leave a voice that makes no sound.
+QString Voice::dataFault() const
+{
+    const char *data = nullptr;
+    espeak_Info(&data);
+    const QString folder = data ? QString::fromLocal8Bit(data) : QString();
+    const QString dictionary = m_language.section(u'-', 0, 0) + u"_dict"_s;
+    if (!folder.isEmpty() && !QFileInfo::exists(folder + u'/' + dictionary))
+        return u"%1 is missing from %2"_s.arg(dictionary, folder);
+    return u"its data in %1 may be damaged"_s.arg(folder);
+}
+
 QString Voice::phonemes(const QString &text)
 {
     if (m_sampleRate <= 0)
@@ -207,19 +216,6 @@ QString Voice::phonemes(const QString &text)
     }
     clauses.removeAll(QString());
     return clauses.join(u" | "_s);
-=======
-// espeak-ng reads a language's dictionary when the voice is chosen and says nothing to the program
-// when it is not there; that is the one fault of its data seen to leave a voice that makes no sound.
-QString Voice::dataFault() const
-{
-    const char *data = nullptr;
-    espeak_Info(&data);
-    const QString folder = data ? QString::fromLocal8Bit(data) : QString();
-    const QString dictionary = m_language.section(u'-', 0, 0) + u"_dict"_s;
-    if (!folder.isEmpty() && !QFileInfo::exists(folder + u'/' + dictionary))
-        return u"%1 is missing from %2"_s.arg(dictionary, folder);
-    return u"its data in %1 may be damaged"_s.arg(folder);
->>>>>>> main
 }
 
 } // namespace speech
