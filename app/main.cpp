@@ -9,11 +9,20 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTranslator>
 
+#include <fontconfig/fontconfig.h>
+
 int main(int argc, char *argv[])
 {
+    // The first window's text needs the font configuration, which fontconfig reads from a few
+    // dozen XML files: a third of the work done before that window can be shown. Read on a pooled
+    // thread while Qt connects to the display, it is there when the window's widgets are built
+    // (fontconfig reads it once per process, whichever thread asks first).
+    QThreadPool::globalInstance()->start([] { FcInit(); });
+
     // Windows are placed at fixed positions, which Wayland does not allow: prefer X11 (XWayland)
     // when both are there, and fall back to whatever Qt finds otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
