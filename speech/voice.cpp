@@ -4,6 +4,8 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include <QFileInfo>
+
 #include <cstring>
 #include <string>
 
@@ -183,6 +185,19 @@ qint64 Voice::synthesize(const QString &text, const Chunk &chunk)
         return -1;
     }
     return s.samples;
+}
+
+// espeak-ng reads a language's dictionary when the voice is chosen and says nothing to the program
+// when it is not there; that is the one fault of its data seen to leave a voice that makes no sound.
+QString Voice::dataFault() const
+{
+    const char *data = nullptr;
+    espeak_Info(&data);
+    const QString folder = data ? QString::fromLocal8Bit(data) : QString();
+    const QString dictionary = m_language.section(u'-', 0, 0) + u"_dict"_s;
+    if (!folder.isEmpty() && !QFileInfo::exists(folder + u'/' + dictionary))
+        return u"%1 is missing from %2"_s.arg(dictionary, folder);
+    return u"its data in %1 may be damaged"_s.arg(folder);
 }
 
 } // namespace speech
