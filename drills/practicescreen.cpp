@@ -1,6 +1,7 @@
 #include "practicescreen.h"
 
 #include "agent.h"
+#include "contrast.h"
 #include "credits.h"
 #include "funcoes.h"
 #include "logging.h"
@@ -103,7 +104,13 @@ QWidget *PracticeScreen::createWindow()
     // of a menu bar (neither can be written as a colour role in the form file).
     auto *title = control<QLabel>(form, u"Label1");
     title->setBackgroundRole(QPalette::Button);
+    title->setForegroundRole(QPalette::ButtonText);
     title->setAutoFillBackground(true);
+    // The signs stand on the screen's own colour, so their colour is chosen for it: the theme's
+    // text colour (white under a dark theme) would fade into the olive or the red.
+    const QColor screenColour = form->palette().color(QPalette::Window);
+    for (const char16_t *sign : {u"lblMais", u"lblIgual"})
+        SetTextColourOn(control<QLabel>(form, sign), screenColour);
 
     m_answer = control<QLineEdit>(form, u"txtResultado");
     KeepPastesWithinLength(m_answer);
@@ -199,8 +206,11 @@ void PracticeScreen::welcome()
     box->setWindowTitle(QString::fromUtf16(Funcoes::ProgramTitle));
     box->setLabelText(QString());
     box->setTextEchoMode(QLineEdit::Normal);
-    if (auto *edit = box->findChild<QLineEdit *>())
+    if (auto *edit = box->findChild<QLineEdit *>()) {
         KeepPastesWithinLength(edit);
+        // The box shows no prompt (the character asks aloud); a screen reader says the question.
+        edit->setAccessibleName(u"Qual o seu nome?"_s);
+    }
     const bool ok = box->exec() == QDialog::Accepted;
     Funcoes::ChildName = ok && box ? box->textValue() : QString();
     delete box;

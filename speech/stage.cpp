@@ -2,6 +2,7 @@
 
 #include "balloon.h"
 #include "characterfile.h"
+#include "funcoes.h"
 #include "logging.h"
 #include "numberreading.h"
 #include "pause.h"
@@ -225,7 +226,7 @@ void StagePrivate::fail(const LoadFailure &failure)
         options.loadFailed(failure);
         return;
     }
-    QMessageBox::critical(nullptr, QGuiApplication::applicationDisplayName(), failure.message());
+    QMessageBox::critical(nullptr, QString::fromUtf16(Funcoes::ProgramTitle), failure.message());
     EndProgram(1);
 }
 

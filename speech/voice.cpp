@@ -5,6 +5,7 @@
 #include <espeak-ng/speak_lib.h>
 
 #include <QFileInfo>
+#include <QStringList>
 
 #include <cstring>
 #include <string>
@@ -198,6 +199,23 @@ QString Voice::dataFault() const
     if (!folder.isEmpty() && !QFileInfo::exists(folder + u'/' + dictionary))
         return u"%1 is missing from %2"_s.arg(dictionary, folder);
     return u"its data in %1 may be damaged"_s.arg(folder);
+}
+
+QString Voice::phonemes(const QString &text)
+{
+    if (m_sampleRate <= 0)
+        return {};
+    const std::u32string codePoints = text.toStdU32String();
+    const std::wstring wide(codePoints.begin(), codePoints.end());
+    QStringList clauses;
+    // One clause per call; espeak-ng moves the pointer on, and sets it to null after the last.
+    const void *next = wide.c_str();
+    while (next) {
+        if (const char *clause = espeak_TextToPhonemes(&next, espeakCHARS_WCHAR, int('.') << 8))
+            clauses << QString::fromUtf8(clause).trimmed();
+    }
+    clauses.removeAll(QString());
+    return clauses.join(u" | "_s);
 }
 
 } // namespace speech

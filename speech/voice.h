@@ -51,6 +51,9 @@ public:
     using Chunk = std::function<bool(const qint16 *samples, int count, const QList<VoiceEvent> &events)>;
     // Synthesises `text` and returns the number of samples made, or -1 if synthesis failed.
     qint64 synthesize(const QString &text, const Chunk &chunk);
+    // What the voice would say for `text`, as espeak-ng's phoneme mnemonics, without making a
+    // sound: phonemes separated by ".", words by " ", clauses by " | ". Empty when not ready.
+    QString phonemes(const QString &text);
 
     // What looks wrong with espeak-ng's data for the current voice ("pt_dict is missing from
     // /usr/lib/…/espeak-ng-data"), for a voice that makes no sound.
