@@ -144,6 +144,7 @@ public:
     StageDiagnostics::FirstAudio firstAudioProbe;
 
     void fail(const LoadFailure &failure);
+    void ensureSpeaker();
     void ensureWindow();
     void startNext();
     void finish();
@@ -207,7 +208,14 @@ StagePrivate::StagePrivate(Stage &stage, StageOptions o)
             balloon->dismiss();
         }
     });
-    if (options.voice)
+}
+
+// The voice thread starts when a character is first loaded, not with the stage: the program's
+// first window goes on the screen before espeak-ng and the sound server are touched, and the
+// screen that loads the character speaks right after.
+void StagePrivate::ensureSpeaker()
+{
+    if (options.voice && !speaker)
         speaker = std::make_unique<SpeakerThread>(*this);
 }
 
@@ -280,6 +288,7 @@ void StagePrivate::startNext()
     current->seq = nextSeq++;
     current->request = queue.takeFirst();
     const Request &r = current->request;
+    ensureSpeaker();
     if (speaker && voiceState != VoiceState::Unavailable) {
         speaker->speak(current->seq, r.reading.text, r.language, r.style);
     } else {
@@ -542,6 +551,7 @@ bool Stage::load(quint64 owner, const QString &characterId, const QString &loadK
         return false;
     }
     d->loaded.insert(owner, {file, art});
+    d->ensureSpeaker();
     qCDebug(lcSpeech).noquote() << "load:" << characterId << "from" << where.path;
     return true;
 }
