@@ -394,6 +394,9 @@ class Session:
                    f"100 ÷ 7 was said as {result!r}")
         self.check_stage("Calculadora")
         self.check_display(calc, result.strip())
+        # "Off" drops what the calculator still has to say: the result, once it is being said,
+        # is heard to its end.
+        self.wait_started(result)
         # "Off" leads back to the addition screen, which was only hidden: it says nothing.
         self.click_while_speaking(calc, "Off", "push button", arrives=lambda: self.showing("Somar"))
         time.sleep(0.5)
