@@ -265,14 +265,17 @@ class Session:
         view, all that waits is its own). Returns (what is still waiting, the rule breaks
         found)."""
         waiting, problems, current = [], [], None
+        gone = []  # taken by an unload; their skips may be logged after it
         for _, kind, text in self.speech_events():
             if kind in ("speak", "repeat"):
                 waiting.append(text)
             elif kind == "unload":
-                waiting.clear()
+                gone, waiting = waiting, []
             elif kind == "skip":
                 if text in waiting:
                     del waiting[len(waiting) - 1 - waiting[::-1].index(text)]
+                elif text in gone:
+                    gone.remove(text)
                 else:
                     problems.append(f"{text!r} was skipped while not waiting")
             elif kind == "utterance start":
