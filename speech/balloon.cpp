@@ -28,6 +28,8 @@ Balloon::Balloon(QWidget *parent)
     : QWidget(parent, stageWindowFlags | Qt::WindowTransparentForInput)
 {
     setObjectName(QStringLiteral("speechBalloon"));
+    // For tools that list windows; a screen reader reads the text being said instead.
+    setWindowTitle(QStringLiteral("Balão"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -104,6 +106,9 @@ void Balloon::place(const QRect &character, const StageLayout &layout)
 {
     const QSize body(int(m_textSize.width()) + 2 * padding + 4, int(m_textSize.height()) + 2 * padding + 4);
     const BalloonPlace at = placeBalloon(layout, character, body, tailHeight);
+    // Another side or another tail is another picture, also when the size stays the same.
+    if (at.side != m_side || at.tip != m_tip)
+        update();
     m_side = at.side;
     m_tip = at.tip;
     setGeometry(at.rect);

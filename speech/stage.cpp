@@ -822,12 +822,12 @@ void Stage::show(quint64 owner)
     if (!d->window->isOnStage()) {
         d->place();
         d->window->appear();
-    } else {
-        d->place();
-        if (!d->window->isAway())
-            raiseStageWindow(d->window.get());
+    } else if (!d->window->isAway()) {
+        raiseStageWindow(d->window.get());
     }
-    d->updateView();
+    // The place is judged once the load sequence that showed it has run (its MoveTo included)
+    // and with the window it brings into view.
+    d->viewTimer.start(0);
 }
 
 void Stage::moveTo(quint64 owner, int x, int y)
