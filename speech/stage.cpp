@@ -2,6 +2,7 @@
 
 #include "balloon.h"
 #include "characterfile.h"
+#include "funcoes.h"
 #include "logging.h"
 #include "numberreading.h"
 #include "pause.h"
@@ -193,6 +194,7 @@ public:
     StageDiagnostics::FirstAudio firstAudioProbe;
 
     void fail(const LoadFailure &failure);
+    void ensureSpeaker();
     void ensureWindow();
     bool eventFilter(QObject *watched, QEvent *event) override;
     void bringForward(QWidget *w);
@@ -229,6 +231,7 @@ public:
     {
         post([this, seq, durationMs] { onVoiceDone(seq, durationMs); });
     }
+    void voiceSilent(const QString &reason) override { post([this, reason] { onVoiceSilent(reason); }); }
     void audioPlaying(quint64 seq, qint64 ns) override { post([this, seq, ns] { onAudioPlaying(seq, ns); }); }
     void audioSilent(quint64 seq) override { post([this, seq] { onAudioSilent(seq); }); }
     void audioFinished(quint64 seq) override { post([this, seq] { onAudioFinished(seq); }); }
@@ -244,6 +247,7 @@ public:
     void onVoiceReady(bool ok, const QString &detail);
     void onVoiceEvents(quint64 seq, const QList<VoiceEvent> &events);
     void onVoiceDone(quint64 seq, qint64 durationMs);
+    void onVoiceSilent(const QString &reason);
     void onAudioPlaying(quint64 seq, qint64 ns);
     void onAudioSilent(quint64 seq);
     void onAudioFinished(quint64 seq);
@@ -274,7 +278,14 @@ StagePrivate::StagePrivate(Stage &stage, StageOptions o)
             balloon->dismiss();
         }
     });
-    if (options.voice)
+}
+
+// The voice thread starts when a character is first loaded, not with the stage: the program's
+// first window goes on the screen before espeak-ng and the sound server are touched, and the
+// screen that loads the character speaks right after.
+void StagePrivate::ensureSpeaker()
+{
+    if (options.voice && !speaker)
         speaker = std::make_unique<SpeakerThread>(*this);
 }
 
@@ -293,7 +304,7 @@ void StagePrivate::fail(const LoadFailure &failure)
         options.loadFailed(failure);
         return;
     }
-    QMessageBox::critical(nullptr, QGuiApplication::applicationDisplayName(), failure.message());
+    QMessageBox::critical(nullptr, QString::fromUtf16(Funcoes::ProgramTitle), failure.message());
     EndProgram(1);
 }
 
@@ -532,6 +543,7 @@ void StagePrivate::startNext()
     current->seq = nextSeq++;
     current->request = queue.takeFirst();
     const Request &r = current->request;
+    ensureSpeaker();
     if (speaker && voiceState != VoiceState::Unavailable) {
         speaker->speak(current->seq, r.reading.text, r.language, r.style);
     } else {
@@ -672,6 +684,12 @@ void StagePrivate::onVoiceReady(bool ok, const QString &detail)
     qCDebug(lcSpeech).noquote() << (ok ? "espeak-ng: ready" : "espeak-ng: unavailable") << detail;
 }
 
+void StagePrivate::onVoiceSilent(const QString &reason)
+{
+    voiceState = VoiceState::Unavailable;
+    qCWarning(lcSpeech).noquote() << "espeak-ng:" << reason;
+}
+
 void StagePrivate::onVoiceEvents(quint64 seq, const QList<VoiceEvent> &events)
 {
     if (!isCurrent(seq))
@@ -689,8 +707,9 @@ void StagePrivate::onVoiceDone(quint64 seq, qint64 durationMs)
     if (durationMs < 0) {
         c.timedOnly = true;
         c.durationMs = estimatedMs(c.request.reading.text);
-        if (c.mode == Current::Mode::Waiting)
-            goSilent(0);
+        // The sound may already have begun; the rest is timed from where it is.
+        if (c.mode != Current::Mode::Silent)
+            goSilent(positionMs());
     } else {
         c.durationMs = durationMs;
         c.waiting.start();
@@ -798,6 +817,7 @@ bool Stage::load(quint64 owner, const QString &characterId, const QString &loadK
         return false;
     }
     d->loaded.insert(owner, {file, art});
+    d->ensureSpeaker();
     qCDebug(lcSpeech).noquote() << "load:" << characterId << "from" << where.path;
     return true;
 }
