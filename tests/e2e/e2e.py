@@ -18,8 +18,8 @@ see-through parts reaches what lies under them; every navigation button is press
 balloon is up. It checks the texts spoken, in order, through the program's speech log (requests,
 repeats, skipped waiting requests, utterances), that sound reaches the sound server while each one
 is spoken (with --sound), that the program ends with status 0 at the right time after "Sair", and
-saves a screenshot of each screen while the character speaks (and the recording) into the
-artefacts folder.
+saves a screenshot of each screen while the character speaks (whole, and cut to the window, the
+character and its balloon in screens/) and the recording into the artefacts folder.
 
     e2e.py --build BUILD_DIR --artifacts DIR [--sound | --no-sound]
            [--wm none | openbox | openbox-picom] [--checks landed | all | NAME,...]
@@ -102,7 +102,6 @@ class Session:
         self.proc = None
         self.log = None
         self.app = None
-        self.stage_shots = {}  # screen name -> screenshot taken while the character spoke
 
     # -- helpers ---------------------------------------------------------------------------
 
@@ -553,8 +552,17 @@ class Session:
                 return None
             time.sleep(0.12)
         v = seen
-        self.stage_shots[label] = self.shot(f"{label}-speaking")
+        path = self.shot(f"{label}-speaking")
         frame = v.screens[title].frame.rect
+        # The window with the character and its balloon, for a picture of the screen.
+        parts = (frame, v.character.body, v.balloon.body)
+        left = max(0, min(r.x for r in parts) - 16)
+        top = max(0, min(r.y for r in parts) - 16)
+        right = min(SCREEN.right, max(r.right for r in parts) + 16)
+        bottom = min(SCREEN.bottom, max(r.bottom for r in parts) + 16)
+        os.makedirs(os.path.join(self.artefacts, "screens"), exist_ok=True)
+        onscreen.save_crop(path, Rect(left, top, right - left, bottom - top),
+                           os.path.join(self.artefacts, "screens", f"{label}.png"))
         for part, shown in (("character", v.character), ("balloon", v.balloon)):
             overlap = shown.body.intersection(frame).area()
             self.expect("placement", overlap == 0,
