@@ -273,7 +273,7 @@ void StagePrivate::startNext()
 {
     if (current || queue.isEmpty())
         return;
-    current.emplace();
+    current = Current{};
     current->seq = nextSeq++;
     current->request = queue.takeFirst();
     const Request &r = current->request;

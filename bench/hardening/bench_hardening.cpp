@@ -135,7 +135,7 @@ double answers(const QList<std::pair<QString, bool>> &answers) // text, pasted
     steps << waitMs(200) << [&] { run.meter.start(); return true; };
     for (const auto &[text, pasted] : answers) {
         auto asked = std::make_shared<qsizetype>(0);
-        steps << [&run, text, pasted] {
+        steps << [&run, text = text, pasted = pasted] {
             QLineEdit *box = run.program.answerBox(u"frmSub"_s);
             WholeProgram::click(box);
             if (pasted)

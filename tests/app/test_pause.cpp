@@ -60,7 +60,7 @@ class TestPause : public QObject
     // loop, calling `atTurn` (if given) with the turn's number after moving it. If time is
     // still asked for after the last turn, the pause under test never ended by itself: the
     // program is then ended, so the test fails instead of hanging.
-    void tick(double step, int turns, std::function<void(int)> atTurn = {}, int turn = 1)
+    void tick(double step, int turns, const std::function<void(int)> &atTurn = {}, int turn = 1)
     {
         later([this, step, turns, atTurn, turn] {
             if (turn > turns) {

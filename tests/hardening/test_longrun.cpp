@@ -18,7 +18,7 @@ namespace {
 qint64 heapInUse()
 {
     const struct mallinfo2 m = mallinfo2();
-    return qint64(m.uordblks + m.hblkhd);
+    return qint64(m.uordblks) + qint64(m.hblkhd);
 }
 
 int roundsToPlay()

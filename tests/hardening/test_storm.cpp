@@ -221,7 +221,7 @@ private:
         const QStringList visible = m_program->visibleScreens();
         if (visible.size() != 1)
             return;
-        const QString onView = visible.first();
+        const QString &onView = visible.first();
         QWidget *window = m_program->form(onView);
         const bool calculator = onView == u"FrmCalcular";
 
