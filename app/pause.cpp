@@ -111,6 +111,7 @@ void Pause(float seconds)
     QObject::connect(&c, &Clock::moved, &loop, wake);
     waitingLoops.append(&loop);
     const auto unregister = qScopeGuard([&loop] { waitingLoops.removeOne(&loop); });
+    Q_EMIT c.pauseStarted(seconds);
 
     while (!ending) {
         const qint64 left = deadline - c.steadyMs();

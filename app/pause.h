@@ -33,6 +33,9 @@ public:
 Q_SIGNALS:
     // The time was moved by hand (tests): waiting pauses look at the clock again.
     void moved();
+    // A pause of `seconds` begins to wait on this clock. Tests end it from here by moving their
+    // ManualClock on, instead of guessing from what the program does which wait has begun.
+    void pauseStarted(double seconds);
 };
 
 // The computer's clocks.

@@ -108,7 +108,7 @@ std::function<bool()> waitMs(int ms)
 
 struct Run
 {
-    WholeProgram program{programStage()};
+    WholeProgram program{{.stage = programStage(), .pausesPass = false, .answerNameBox = false}};
     QTimer time;
     StallMeter meter;
 
@@ -262,8 +262,7 @@ qint64 heapKiB()
 
 void memory(int rounds)
 {
-    WholeProgram program{programStage()};
-    program.letPausesPass();
+    WholeProgram program{{.stage = programStage()}};
     program.start(u"Ana"_s);
     playRounds(program, 100);
     program.spoken.clear();
