@@ -1,10 +1,11 @@
 #include "audio.h"
 
+#include "pause.h"
+
 #include <QByteArray>
 
 #include <pulse/pulseaudio.h>
 
-#include <chrono>
 
 namespace speech {
 
@@ -16,13 +17,6 @@ constexpr pa_usec_t targetLatencyUs = 60'000;
 // A server that has not answered by then is treated as absent for this utterance.
 constexpr pa_usec_t connectTimeoutUs = 1'500'000;
 constexpr pa_usec_t positionIntervalUs = 20'000;
-
-qint64 steadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 class Locked
 {

@@ -18,7 +18,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <chrono>
 
 namespace speech {
 
@@ -42,13 +41,6 @@ constexpr QPoint defaultPosition(460, 240);
 // replaced by another (unload, then load) keeps it on stage.
 constexpr int leaveDelayMs = 400;
 constexpr int frameMs = 33;
-
-qint64 steadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 QString languageCode(int languageId)
 {
