@@ -1,6 +1,8 @@
 // Bolachim: start-up. Sets up the application, the character's stage and the five screens, then
 // loads and shows the addition screen.
 #include "calculator.h"
+#include "commandline.h"
+#include "desktop.h"
 #include "drills.h"
 #include "funcoes.h"
 #include "screens.h"
@@ -9,17 +11,33 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTranslator>
 
+#include <fontconfig/fontconfig.h>
+
 int main(int argc, char *argv[])
 {
-    // Windows are placed at fixed positions, which Wayland does not allow: prefer X11 (XWayland)
-    // when both are there, and fall back to whatever Qt finds otherwise.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    // --help and --version are answered before anything opens a display or a sound server.
+    if (const std::optional<int> status = AnswerCommandLine(argc, argv))
+        return *status;
+
+    // The first window's text needs the font configuration, which fontconfig reads from a few
+    // dozen XML files: a third of the work done before that window can be shown. Read on a pooled
+    // thread while Qt connects to the display, it is there when the window's widgets are built
+    // (fontconfig reads it once per process, whichever thread asks first).
+    QThreadPool::globalInstance()->start([] { FcInit(); });
+
+    // Without a display Qt would abort in the application's constructor: the program says so
+    // itself and ends. Windows are placed at fixed positions, which Wayland does not allow: X11
+    // (XWayland) is preferred when both are there.
+    if (const std::optional<int> status = CheckWindowSystem(argc, argv))
+        return *status;
 
     QApplication app(argc, argv);
+    if (const std::optional<int> status = CheckWindowSystemStarted())
+        return *status;
     QApplication::setApplicationName(QStringLiteral("bolachim"));
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("bolachim"));
@@ -40,5 +58,8 @@ int main(int argc, char *argv[])
     AddCalculatorScreen(screens, stage);
 
     QTimer::singleShot(0, &screens, [&screens] { screens.show(QStringLiteral("frmSomar")); });
+    // Once the first window is built, the font database is there to ask (asking earlier would
+    // only read it sooner).
+    QTimer::singleShot(0, &screens, [] { WarnAboutFonts(); });
     return QApplication::exec();
 }

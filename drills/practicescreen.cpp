@@ -1,11 +1,13 @@
 #include "practicescreen.h"
 
 #include "agent.h"
+#include "contrast.h"
 #include "credits.h"
 #include "funcoes.h"
 #include "logging.h"
 #include "pastes.h"
 #include "pause.h"
+#include "submitkeys.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -91,9 +93,14 @@ QWidget *PracticeScreen::createWindow()
     form->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     if (m_info.home) {
-        const QString iconFile = u":/icons/bolachim.svg"_s;
-        if (QFile::exists(iconFile))
-            form->setWindowIcon(QIcon(iconFile));
+        QIcon icon;
+        for (int size : {16, 32, 48, 64}) {
+            const QString iconFile = u":/icons/%1x%1/bolachim.png"_s.arg(size);
+            if (QFile::exists(iconFile))
+                icon.addFile(iconFile, QSize(size, size));
+        }
+        if (!icon.isNull())
+            form->setWindowIcon(icon);
     }
     // Where the platform lets a program place its windows, the client area goes there.
     form->setGeometry(QRect(m_info.clientAt, form->size()));
@@ -102,7 +109,13 @@ QWidget *PracticeScreen::createWindow()
     // of a menu bar (neither can be written as a colour role in the form file).
     auto *title = control<QLabel>(form, u"Label1");
     title->setBackgroundRole(QPalette::Button);
+    title->setForegroundRole(QPalette::ButtonText);
     title->setAutoFillBackground(true);
+    // The signs stand on the screen's own colour, so their colour is chosen for it: the theme's
+    // text colour (white under a dark theme) would fade into the olive or the red.
+    const QColor screenColour = form->palette().color(QPalette::Window);
+    for (const char16_t *sign : {u"lblMais", u"lblIgual"})
+        SetTextColourOn(control<QLabel>(form, sign), screenColour);
 
     m_answer = control<QLineEdit>(form, u"txtResultado");
     KeepPastesWithinLength(m_answer);
@@ -132,11 +145,12 @@ QWidget *PracticeScreen::createWindow()
     // check button, then Enter on it. The forms mark every button "autoDefault", which outside a
     // dialog only means that Enter presses the button that has the focus; none is a default
     // button.
-    m_answer->installEventFilter(new EventHook(m_answer, [this](QObject *, QEvent *event) {
+    auto *submit = new SubmitKeys(m_answer, control<QPushButton>(form, m_info.checkButton));
+    m_answer->installEventFilter(new EventHook(m_answer, [submit](QObject *, QEvent *event) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter)
-                queueTabThenEnter();
+                submit->queue();
         }
         return false; // the Enter itself goes on to the box
     }));
@@ -197,11 +211,16 @@ void PracticeScreen::welcome()
     box->setWindowTitle(QString::fromUtf16(Funcoes::ProgramTitle));
     box->setLabelText(QString());
     box->setTextEchoMode(QLineEdit::Normal);
-    if (auto *edit = box->findChild<QLineEdit *>())
+    if (auto *edit = box->findChild<QLineEdit *>()) {
         KeepPastesWithinLength(edit);
+        // The box shows no prompt (the character asks aloud); a screen reader says the question.
+        edit->setAccessibleName(u"Qual o seu nome?"_s);
+    }
     const bool ok = box->exec() == QDialog::Accepted;
     Funcoes::ChildName = ok && box ? box->textValue() : QString();
     delete box;
+    // The keyboard goes back to the answer box, also where no window manager hands it back.
+    activate();
     speak(u"Olá "_s + Funcoes::ChildName + u". Eu sou o Bolachim."_s);
 }
 
@@ -288,6 +307,9 @@ void PracticeScreen::windowShownAgain()
     }
     Funcoes::FirstOperand = m_first;
     Funcoes::SecondOperand = m_second;
+    // The child comes back to answer: the keys go to the answer box, not to the button that
+    // led away.
+    m_answer->setFocus(Qt::OtherFocusReason);
 }
 
 // A press that lands after the window has left the screen does nothing: an access key presses
@@ -321,21 +343,6 @@ void PracticeScreen::openCalculator()
     hide();
     calculator->show();
     speak(u"Calculadora"_s);
-}
-
-// Posted, not sent: they are handled after this key press, in this order, by whichever control
-// has the focus in this window then, exactly like keys the child typed.
-void PracticeScreen::queueTabThenEnter()
-{
-    QObject *target = window()->windowHandle();
-    if (!target)
-        target = m_answer;
-    const auto post = [target](int key, const QString &text) {
-        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
-        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
-    };
-    post(Qt::Key_Tab, u"\t"_s);
-    post(Qt::Key_Return, u"\r"_s);
 }
 
 } // namespace drills

@@ -97,7 +97,6 @@ private:
     void farewell();
     void openCalculator();
     void windowShownAgain();
-    void queueTabThenEnter();
 
     const PracticeScreenInfo &m_info;
     PracticeContext &m_context;
