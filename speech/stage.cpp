@@ -490,7 +490,7 @@ void StagePrivate::repeat()
     if (!lastSaid)
         return;
     // A second click before the first repeat has started asks for nothing more.
-    if (std::any_of(queue.cbegin(), queue.cend(), [this](const Request &r) { return r.repeat; }))
+    if (std::any_of(queue.cbegin(), queue.cend(), [](const Request &r) { return r.repeat; }))
         return;
     Request r = *lastSaid;
     if (!loaded.contains(r.owner)) {
