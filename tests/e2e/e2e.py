@@ -70,7 +70,7 @@ CHECKS = {
     "goodbye": "'Sair' during the praise: the goodbye is heard whole, at once after the praise",
     "display": "the calculator's display shows a long result whole",
 }
-LANDED = set()
+LANDED = {"placement", "click-through", "follow", "drag", "repeat"}
 
 # The speech log's lines; every text is a JSON string.
 UTTERANCE = re.compile(r'bolachim\.speech: utterance (start|end)\w*:? (".*")\s*$')
@@ -265,14 +265,17 @@ class Session:
         view, all that waits is its own). Returns (what is still waiting, the rule breaks
         found)."""
         waiting, problems, current = [], [], None
+        gone = []  # taken by an unload; their skips may be logged after it
         for _, kind, text in self.speech_events():
             if kind in ("speak", "repeat"):
                 waiting.append(text)
             elif kind == "unload":
-                waiting.clear()
+                gone, waiting = waiting, []
             elif kind == "skip":
                 if text in waiting:
                     del waiting[len(waiting) - 1 - waiting[::-1].index(text)]
+                elif text in gone:
+                    gone.remove(text)
                 else:
                     problems.append(f"{text!r} was skipped while not waiting")
             elif kind == "utterance start":
@@ -394,6 +397,9 @@ class Session:
                    f"100 ÷ 7 was said as {result!r}")
         self.check_stage("Calculadora")
         self.check_display(calc, result.strip())
+        # "Off" drops what the calculator still has to say: the result, once it is being said,
+        # is heard to its end.
+        self.wait_started(result)
         # "Off" leads back to the addition screen, which was only hidden: it says nothing.
         self.click_while_speaking(calc, "Off", "push button", arrives=lambda: self.showing("Somar"))
         time.sleep(0.5)
