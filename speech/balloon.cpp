@@ -121,6 +121,7 @@ void Balloon::place(const QRect &character)
     m_tailX = qBound(radius + 12, character.center().x() - x, whole.width() - radius - 12);
 
     setGeometry(QRect(QPoint(x, y), whole));
+    m_paper = QPixmap();
     if (!windowSystemIsX11())
         return;
     // The outline as the window's shape, for desktops without a compositing window manager.
@@ -166,8 +167,26 @@ void Balloon::reveal(qsizetype position)
     position = qBound<qsizetype>(0, position, m_text.size());
     if (position <= m_revealed)
         return;
+    // Only the lines that hold the newly said words are drawn again.
+    QRectF changed;
+    if (m_layout) {
+        for (int i = 0; i < m_layout->lineCount(); ++i) {
+            const QTextLine line = m_layout->lineAt(i);
+            if (line.textStart() < position && line.textStart() + line.textLength() > m_revealed)
+                changed |= line.naturalTextRect();
+        }
+    }
     m_revealed = position;
-    update();
+    if (changed.isEmpty())
+        update();
+    else
+        update(changed.translated(textOrigin()).toAlignedRect().adjusted(-2, -2, 2, 2));
+}
+
+QPointF Balloon::textOrigin() const
+{
+    const qreal top = (m_tailUp ? tailHeight + 2 : 2) + padding;
+    return QPointF((width() - m_textSize.width()) / 2.0, top);
 }
 
 void Balloon::finish()
@@ -184,25 +203,32 @@ void Balloon::dismiss()
 
 void Balloon::paintEvent(QPaintEvent *)
 {
+    const qreal ratio = devicePixelRatioF();
+    if (m_paper.size() != size() * ratio) {
+        m_paper = QPixmap(size() * ratio);
+        m_paper.setDevicePixelRatio(ratio);
+        m_paper.fill(Qt::transparent);
+        QPainter p(&m_paper);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(edge, border, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(paper);
+        p.drawPath(outline());
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(rect(), Qt::transparent);
+    p.drawPixmap(0, 0, m_paper);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setPen(QPen(edge, border, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(paper);
-    p.drawPath(outline());
 
     if (!m_layout)
         return;
-    const qreal top = (m_tailUp ? tailHeight + 2 : 2) + padding;
     // The whole text faint, and what has been said drawn over it in full ink.
     QTextLayout::FormatRange said;
     said.start = 0;
     said.length = int(m_revealed);
     said.format.setForeground(ink);
     p.setPen(faintInk);
-    m_layout->draw(&p, QPointF((width() - m_textSize.width()) / 2.0, top), {said});
+    m_layout->draw(&p, textOrigin(), {said});
 }
 
 } // namespace speech

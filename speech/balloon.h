@@ -42,6 +42,8 @@ private:
     void layOut();
     void place(const QRect &character);
     QPainterPath outline() const;
+    // Where the first line of text starts, in the window.
+    QPointF textOrigin() const;
 
     QString m_text;
     QString m_shown; // m_text with its line breaks in the form the layout knows
@@ -50,6 +52,9 @@ private:
     QSizeF m_textSize;
     bool m_tailUp = false; // below the character, the tail points up
     int m_tailX = 0;
+    // The balloon without its text, drawn once for each size and place: a new word repaints the
+    // text around it alone.
+    QPixmap m_paper;
     QTimer m_linger;
 };
 
