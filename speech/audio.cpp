@@ -12,19 +12,19 @@ namespace speech {
 namespace {
 
 // The server's buffer: the voice is made far faster than it is played, so the server is handed
-// 200 ms at a time and asks for more 100 ms at a time (ten wake-ups a second while speaking, not
+// 400 ms at a time and asks for more 200 ms at a time (five wake-ups a second while speaking, not
 // fifty). Playback starts as soon as the first 20 ms are there. The position we report is the
 // server's own playback clock, latency included, so a larger buffer does not move the mouth away
 // from the sound.
-constexpr pa_usec_t bufferUs = 200'000;
-constexpr pa_usec_t requestUs = 100'000;
+constexpr pa_usec_t bufferUs = 400'000;
+constexpr pa_usec_t requestUs = 200'000;
 constexpr pa_usec_t startUs = 20'000;
 // A server that has not answered by then is treated as absent for this utterance.
 constexpr pa_usec_t connectTimeoutUs = 1'500'000;
-// How often the playback clock is read: often while the sound starts, then seldom; in between
-// playedUs() runs on from the last reading by the steady clock.
+// How often the playback clock is asked for (a round trip to the server): often while the sound
+// starts, then seldom; in between playedUs() runs on from the last reading by the steady clock.
 constexpr pa_usec_t firstPositionIntervalUs = 10'000;
-constexpr pa_usec_t positionIntervalUs = 100'000;
+constexpr pa_usec_t positionIntervalUs = 250'000;
 constexpr int firstPositionReadings = 8;
 
 qint64 steadyNs()
@@ -224,8 +224,9 @@ struct AudioOutput::Private
         attr.prebuf = uint32_t(pa_usec_to_bytes(startUs, &format));
         attr.minreq = uint32_t(pa_usec_to_bytes(requestUs, &format));
         attr.fragsize = uint32_t(-1);
-        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING
-                                             | PA_STREAM_AUTO_TIMING_UPDATE);
+        // Timing updates are asked for by the position timer alone: libpulse's own ones would add a
+        // round trip to every write.
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING);
         if (pa_stream_connect_playback(cur.stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
             noDevice(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
     }
@@ -354,10 +355,18 @@ struct AudioOutput::Private
         d->listener.audioFinished(seq);
     }
 
+    static void onTimingInfo(pa_stream *s, int success, void *userdata)
+    {
+        auto *d = static_cast<Private *>(userdata);
+        if (s == d->cur.stream && success)
+            d->readPosition(true);
+    }
+
     static void onPositionTimer(pa_mainloop_api *api, pa_time_event *e, const struct timeval *, void *userdata)
     {
         auto *d = static_cast<Private *>(userdata);
-        d->readPosition(true);
+        if (pa_operation *o = pa_stream_update_timing_info(d->cur.stream, &Private::onTimingInfo, d))
+            pa_operation_unref(o);
         const bool starting = ++d->cur.positionReadings < firstPositionReadings;
         pa_context_rttime_restart(d->context, e,
                                   pa_rtclock_now() + (starting ? firstPositionIntervalUs : positionIntervalUs));
