@@ -1,13 +1,22 @@
 #include "stagewindow.h"
 
+#include <QApplication>
 #include <QBitmap>
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QSvgRenderer>
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QtMath>
+
+#include <xcb/xcb.h>
+
+#include <utility>
 
 namespace speech {
 
@@ -54,7 +63,87 @@ QRect visiblePart(const QImage &image)
 // A blink: the eyes closed for a moment, then open again; two small repaints.
 constexpr int blinkClosedMs = 130;
 
+// Whether the character's body (not the room around it) is drawn at `point` of the window.
+bool onBody(const QPixmap &body, const QTransform &frame, QPointF point, int margin)
+{
+    if (body.isNull())
+        return false;
+    const QPointF art = frame.inverted().map(point) - QPointF(margin, margin);
+    const QPoint pixel = (art * body.devicePixelRatio()).toPoint();
+    const QImage image = body.toImage();
+    return image.valid(pixel) && qAlpha(image.pixel(pixel)) > 12;
+}
+
+// The X server's reports about one of our windows. Qt hides and shows our windows itself (each hide
+// one unmap, whose report comes back later); any other unmap, and any destruction, came from
+// another program.
+class WindowLossWatcher final : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    WindowLossWatcher(QWidget *window, std::function<void(bool)> lost)
+        : QObject(window)
+        , m_window(window)
+        , m_lost(std::move(lost))
+    {
+        window->installEventFilter(this);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~WindowLossWatcher() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && m_window->internalWinId())
+            ++m_ownUnmaps;
+        return false;
+    }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        const WId id = m_window->internalWinId();
+        if (!id)
+            return false;
+        switch (event->response_type) { // reports the server sent, not ones another program made up
+        case XCB_UNMAP_NOTIFY:
+            if (reinterpret_cast<const xcb_unmap_notify_event_t *>(event)->window != id)
+                break;
+            if (m_ownUnmaps > 0)
+                --m_ownUnmaps;
+            else
+                report(false);
+            break;
+        case XCB_DESTROY_NOTIFY:
+            if (reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window == id)
+                report(true);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // Not from inside the event dispatch: what is done about it may recreate the window.
+    void report(bool destroyed)
+    {
+        m_ownUnmaps = 0;
+        QMetaObject::invokeMethod(this, [this, destroyed] { m_lost(destroyed); }, Qt::QueuedConnection);
+    }
+
+    QWidget *m_window;
+    std::function<void(bool)> m_lost;
+    int m_ownUnmaps = 0;
+};
+
 } // namespace
+
+void watchWindowLoss(QWidget *window, std::function<void(bool destroyed)> lost)
+{
+    if (windowSystemIsX11())
+        new WindowLossWatcher(window, std::move(lost));
+}
 
 bool windowSystemIsX11()
 {
@@ -69,9 +158,7 @@ void raiseStageWindow(QWidget *window)
 }
 
 CharacterWindow::CharacterWindow(QWidget *parent)
-    : QWidget(parent,
-              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-                  | Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint)
+    : QWidget(parent, stageWindowFlags)
 {
     setObjectName(QStringLiteral("characterWindow"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -114,6 +201,16 @@ CharacterWindow::CharacterWindow(QWidget *parent)
 
     m_blinkTimer.setSingleShot(true);
     connect(&m_blinkTimer, &QTimer::timeout, this, &CharacterWindow::blinkStep);
+
+    watchWindowLoss(this, [this](bool destroyed) {
+        if (destroyed) {
+            // Its window is gone for good: a new one is made when it comes back on stage.
+            destroy();
+            clearMask();
+        }
+        goOffStage();
+        hide();
+    });
 }
 
 CharacterWindow::~CharacterWindow() = default;
@@ -247,8 +344,10 @@ void CharacterWindow::appear()
     m_eyesShown = Eyes::Open;
     m_blinksLeft = 0;
     updateMask();
-    show();
-    raiseStageWindow(this);
+    if (!m_away) {
+        show();
+        raiseStageWindow(this);
+    }
     m_appear.start();
     scheduleBlink();
 }
@@ -299,6 +398,80 @@ void CharacterWindow::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
     Q_EMIT characterMoved();
+}
+
+void CharacterWindow::setAway(bool away)
+{
+    if (away == m_away)
+        return;
+    m_away = away;
+    if (away) {
+        m_pressAt.reset();
+        m_dragging = false;
+        hide();
+    } else if (m_onStage || m_appear.state() == QAbstractAnimation::Running) {
+        show();
+        raiseStageWindow(this);
+    }
+}
+
+void CharacterWindow::mousePressEvent(QMouseEvent *event)
+{
+    renderLayers();
+    if (event->button() != Qt::LeftButton || !m_onStage || !onBody(m_body, frameTransform(), event->position(), margin)) {
+        event->ignore();
+        return;
+    }
+    m_pressAt = event->globalPosition();
+    m_pressWindowAt = pos();
+    m_dragging = false;
+}
+
+void CharacterWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressAt || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPointF moved = event->globalPosition() - *m_pressAt;
+    if (!m_dragging && moved.manhattanLength() < QApplication::startDragDistance())
+        return;
+    if (!m_dragging) {
+        m_dragging = true;
+        m_glide.stop();
+        m_tilt = 0;
+    }
+    move(m_pressWindowAt + moved.toPoint());
+}
+
+void CharacterWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_pressAt || event->button() != Qt::LeftButton)
+        return;
+    m_pressAt.reset();
+    if (std::exchange(m_dragging, false))
+        Q_EMIT dropped(characterRect().topLeft());
+    else
+        Q_EMIT clicked();
+}
+
+// Window managers leave this window alone, but a close can still come (from the window system or
+// the program): the character goes off stage, and the next Show or Speak brings it back.
+void CharacterWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    goOffStage();
+}
+
+void CharacterWindow::goOffStage()
+{
+    const bool wasOnStage = std::exchange(m_onStage, false);
+    m_pressAt.reset();
+    m_dragging = false;
+    m_blinkTimer.stop();
+    m_glide.stop();
+    m_appear.stop();
+    m_scale = 0;
+    if (wasOnStage)
+        Q_EMIT closed();
 }
 
 void CharacterWindow::setMouth(Viseme viseme)
