@@ -308,7 +308,7 @@ void StagePrivate::ensureWindow()
     static const bool accessibleBalloon = (QAccessible::installFactory(balloonAccessible), true);
     Q_UNUSED(accessibleBalloon);
     window = std::make_unique<CharacterWindow>();
-    balloon = std::make_unique<Balloon>();
+    balloon = std::make_unique<Balloon>(window.get());
     connect(window.get(), &CharacterWindow::characterMoved, this,
             [this] { balloon->follow(window->characterRect(), layout()); });
     connect(window.get(), &CharacterWindow::clicked, this, [this] { repeat(); });
