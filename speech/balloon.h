@@ -20,7 +20,8 @@ class Balloon : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Balloon(QWidget *parent = nullptr);
+    // `character`: the character's window, which the balloon stands beside.
+    explicit Balloon(QWidget *character = nullptr);
     ~Balloon() override;
 
     // Starts showing `text` next to `character` (screen pixels), nothing of it said yet.
@@ -53,6 +54,8 @@ private:
     void place(const QRect &character, const StageLayout &layout);
     QRectF bodyRect() const;
     QPainterPath outline() const;
+    // Where the first line of text starts, in the window.
+    QPointF textOrigin() const;
 
     QString m_text;
     QString m_shown; // m_text with its line breaks in the form the layout knows
@@ -63,6 +66,9 @@ private:
     QPoint m_tip; // where the tail ends, in the balloon's pixels
     bool m_up = false;
     bool m_away = false;
+    // The balloon without its text, drawn once for each size and place: a new word repaints the
+    // text around it alone.
+    QPixmap m_paper;
     QTimer m_linger;
 };
 

@@ -23,7 +23,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <chrono>
 
 namespace speech {
 
@@ -76,13 +75,6 @@ QList<QRect> controlsOf(const QWidget *window)
             rects.append(QRect(c->mapToGlobal(QPoint(0, 0)), c->size()));
     }
     return rects;
-}
-
-qint64 steadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 QString languageCode(int languageId)
@@ -210,6 +202,7 @@ public:
     void finish();
     void tick();
     void animate(qint64 positionMs);
+    int msToNextChange(const Current &c, qint64 positionMs) const;
     qint64 positionMs() const;
     void goSilent(qint64 fromMs);
 
@@ -315,7 +308,7 @@ void StagePrivate::ensureWindow()
     static const bool accessibleBalloon = (QAccessible::installFactory(balloonAccessible), true);
     Q_UNUSED(accessibleBalloon);
     window = std::make_unique<CharacterWindow>();
-    balloon = std::make_unique<Balloon>();
+    balloon = std::make_unique<Balloon>(window.get());
     connect(window.get(), &CharacterWindow::characterMoved, this,
             [this] { balloon->follow(window->characterRect(), layout()); });
     connect(window.get(), &CharacterWindow::clicked, this, [this] { repeat(); });
@@ -498,7 +491,7 @@ void StagePrivate::repeat()
     if (!lastSaid)
         return;
     // A second click before the first repeat has started asks for nothing more.
-    if (std::any_of(queue.cbegin(), queue.cend(), [this](const Request &r) { return r.repeat; }))
+    if (std::any_of(queue.cbegin(), queue.cend(), [](const Request &r) { return r.repeat; }))
         return;
     Request r = *lastSaid;
     if (!loaded.contains(r.owner)) {
@@ -539,7 +532,7 @@ void StagePrivate::startNext()
 {
     if (current || queue.isEmpty())
         return;
-    current.emplace();
+    current = Current{};
     current->seq = nextSeq++;
     current->request = queue.takeFirst();
     const Request &r = current->request;
@@ -620,9 +613,12 @@ void StagePrivate::tick()
     animate(pos);
 
     int next = -1;
-    if (window && window->isOnStage())
-        next = frameMs;
-    else if (c.mode == Current::Mode::Silent) {
+    if (window && window->isOnStage()) {
+        const bool byPosition = !c.timedOnly
+                                && (c.mode == Current::Mode::Audio
+                                    || (c.mode == Current::Mode::Silent && currentClock().runsByItself()));
+        next = byPosition ? msToNextChange(c, pos) : frameMs;
+    } else if (c.mode == Current::Mode::Silent) {
         if (c.durationMs >= 0 && currentClock().runsByItself())
             next = int(qMax<qint64>(1, c.durationMs - pos));
     } else {
@@ -630,6 +626,18 @@ void StagePrivate::tick()
     }
     if (next >= 0)
         tickTimer.start(next);
+}
+
+// The mouth and the balloon change only at the voice's next phoneme or word, or at its end: the
+// stage sleeps until then rather than waking for every frame (at most 100 ms, for the guards).
+int StagePrivate::msToNextChange(const Current &c, qint64 pos) const
+{
+    qint64 next = c.durationMs > pos ? c.durationMs : pos + 100;
+    for (const auto &[events, at] : {std::pair(&c.phonemes, c.phonemeAt), std::pair(&c.words, c.wordAt)}) {
+        if (at + 1 < events->size())
+            next = qMin<qint64>(next, events->at(at + 1).audioMs);
+    }
+    return int(std::clamp<qint64>(next - pos, 1, 100));
 }
 
 void StagePrivate::animate(qint64 pos)
@@ -696,6 +704,9 @@ void StagePrivate::onVoiceEvents(quint64 seq, const QList<VoiceEvent> &events)
         return;
     for (const VoiceEvent &e : events)
         (e.kind == VoiceEvent::Word ? current->words : current->phonemes).append(e);
+    // The next change may be sooner than the stage meant to look again.
+    if (current->mode != Current::Mode::Waiting)
+        tick();
 }
 
 void StagePrivate::onVoiceDone(quint64 seq, qint64 durationMs)
