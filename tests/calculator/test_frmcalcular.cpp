@@ -3,7 +3,9 @@
 #include "agent.h"
 #include "calculator.h"
 #include "displaylabel.h"
+#include "pause.h"
 #include "screens.h"
+#include "speechlog.h"
 #include "standinscreen.h"
 
 #include <QAbstractButton>
@@ -15,6 +17,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -51,6 +54,10 @@ private Q_SLOTS:
     void altOSwitchesOff();
     void closeBoxAndBackShowsZeroAndKeepsTheCalculation();
     void longEntryShowsItsEnd();
+    void keysAheadOfTheVoice_data();
+    void keysAheadOfTheVoice();
+    void offDropsWhatTheCalculatorStillHadToSay();
+    void burstOfFifteenKeysEndsWithTheLastWord();
 
 private:
     Screen *calculator() const { return m_screens->screen(u"FrmCalcular"_s); }
@@ -163,6 +170,8 @@ void TestFrmCalcular::loadShowsZeroAndSaysNothing()
     QCOMPARE(w->geometry(), QRect(140, 114, 252, 257));
     QCOMPARE(w->minimumSize(), QSize(252, 257));
     QCOMPARE(w->maximumSize(), QSize(252, 257));
+    QCOMPARE(w->windowHandle()->minimumSize(), QSize(252, 257));
+    QCOMPARE(w->windowHandle()->maximumSize(), QSize(252, 257));
     const Qt::WindowFlags flags = w->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -403,6 +412,131 @@ void TestFrmCalcular::longEntryShowsItsEnd()
     const QString shown = label->shownText();
     QVERIFY2(shown.startsWith(u'…') && shown.endsWith(u"4567890"), qPrintable(shown));
     QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+}
+
+namespace {
+
+// Another screen's character on the same stage, like the practice screen behind the calculator.
+struct OtherScreen
+{
+    explicit OtherScreen(speech::Stage &stage)
+        : window(std::make_unique<QObject>())
+        , agent(new speech::AgentControl(stage, window.get()))
+        , assistant(speech::SetUpCharacter(*agent, std::nullopt))
+    {
+    }
+    std::unique_ptr<QObject> window;
+    speech::AgentControl *agent;
+    speech::AgentCharacter *assistant;
+};
+
+// Until the voice is free, on a clock that moves only by hand; the texts begun meanwhile.
+QStringList speakUntilSilent(speech::Stage &stage, ManualClock &clock, double *seconds = nullptr)
+{
+    QStringList begun;
+    const QMetaObject::Connection c = QObject::connect(&stage, &speech::Stage::utteranceStarted,
+                                                       [&begun](const QString &text) { begun << text; });
+    double waited = 0;
+    for (; waited < 60 && stage.speaking(); waited += 0.1)
+        clock.advance(0.1);
+    QObject::disconnect(c);
+    if (seconds)
+        *seconds = waited;
+    return begun;
+}
+
+} // namespace
+
+// The words of keys pressed faster than the voice speaks are dropped while they wait, all but the
+// newest; results are always said, and so is what other screens ask. Clicks are made while
+// another screen's "Calculadora" is being said; "@" is that screen asking its question.
+void TestFrmCalcular::keysAheadOfTheVoice_data()
+{
+    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QStringList>("skipped");
+    QTest::newRow("a burst of digits says the last") << u"Cmd7 cmd8 Cmd9 cmd4"_s << said(u"Quatro"_s)
+                                                     << said(u"Sete|Oito|Nove"_s);
+    QTest::newRow("a result is always said") << u"Cmd7 CmdPlus cmd5 CmdEqual"_s << said(u"Igual a | 12"_s)
+                                             << said(u"Sete|Mais|Cinco"_s);
+    QTest::newRow("keys after a result leave it") << u"cmd6 CmdMultiply Cmd7 CmdEqual cmd2 cmd3"_s
+                                                  << said(u"Igual a | 42|Três"_s) << said(u"Seis|Vezes|Sete|Dois"_s);
+    QTest::newRow("square and square root are results") << u"Cmd9 cmdSqr cmdSqrt cmd1"_s
+                                                        << said(u" 9 ao quadrado| é igual a 81|Raiz quadrada de |81 é igual a 9|Um"_s)
+                                                        << said(u"Nove"_s);
+    QTest::newRow("a result on an error is said too") << u"cmd8 CmdDivide Cmd0 CmdEqual"_s << said(u"Igual a "_s)
+                                                      << said(u"Oito|Dividido por |zero"_s);
+    QTest::newRow("a silent key keeps the word before it") << u"cmd2 CmdC2F"_s << said(u"Dois"_s) << QStringList();
+    QTest::newRow("another screen's words stay") << u"Cmd7 @ cmd8"_s
+                                                 << said(u"Quanto é  3 mais  4 ?|Oito"_s) << said(u"Sete"_s);
+}
+
+void TestFrmCalcular::keysAheadOfTheVoice()
+{
+    QFETCH(QString, clicks);
+    QFETCH(QStringList, said);
+    QFETCH(QStringList, skipped);
+    ManualClock clock;
+    setCurrentClock(&clock);
+    const auto restore = qScopeGuard([] { setCurrentClock(nullptr); });
+    QVERIFY(open());
+    OtherScreen practice(*m_stage);
+    LogCapture log;
+    practice.assistant->Speak(u"Calculadora"_s);
+    for (const QString &name : clicks.split(u' ')) {
+        if (name == u"@")
+            practice.assistant->Speak(u"Quanto é  3 mais  4 ?"_s);
+        else
+            click(name);
+    }
+    QCOMPARE(speakUntilSilent(*m_stage, clock), said);
+    QStringList skipLines;
+    for (const QString &text : skipped)
+        skipLines << u"skip: \""_s + text + u'"';
+    QCOMPARE(log.withPrefix(u"skip: "_s), skipLines);
+}
+
+// "&Off" takes back what the calculator had still to say, results too, as closing it does;
+// the screen it leads to keeps its own words.
+void TestFrmCalcular::offDropsWhatTheCalculatorStillHadToSay()
+{
+    ManualClock clock;
+    setCurrentClock(&clock);
+    const auto restore = qScopeGuard([] { setCurrentClock(nullptr); });
+    QVERIFY(open());
+    OtherScreen practice(*m_stage);
+    LogCapture log;
+    practice.assistant->Speak(u"Calculadora"_s);
+    click(u"Cmd7 CmdPlus cmd8 CmdEqual"_s);
+    click(u"CmdOff"_s);
+    practice.assistant->Speak(u"Vamos brincar um pouco com Soma!"_s);
+    QVERIFY(m_home->isVisible());
+    QCOMPARE(speakUntilSilent(*m_stage, clock), QStringList{u"Vamos brincar um pouco com Soma!"_s});
+    QCOMPARE(log.withPrefix(u"skip: "_s), (QStringList{u"skip: \"Sete\""_s, u"skip: \"Mais\""_s, u"skip: \"Oito\""_s,
+                                                        u"skip: \"Igual a \""_s, u"skip: \" 15\""_s}));
+}
+
+// Fifteen keys in a second and a half: the character is done within four seconds of the last
+// one, and the last thing it said is that key's word.
+void TestFrmCalcular::burstOfFifteenKeysEndsWithTheLastWord()
+{
+    ManualClock clock;
+    setCurrentClock(&clock);
+    const auto restore = qScopeGuard([] { setCurrentClock(nullptr); });
+    QVERIFY(open());
+    QStringList begun;
+    connect(m_stage.get(), &speech::Stage::utteranceStarted, this, [&begun](const QString &text) { begun << text; });
+    const QStringList keys = u"Cmd7 cmd8 Cmd9 cmd4 cmd5 cmd6 cmd1 cmd2 cmd3 Cmd0 Cmd9 cmd8 Cmd7 cmd6 cmd5"_s.split(u' ');
+    for (const QString &key : keys) {
+        click(key);
+        clock.advance(0.1);
+    }
+    double silentAfter = 0;
+    speakUntilSilent(*m_stage, clock, &silentAfter);
+    QVERIFY2(silentAfter + 0.1 <= 4.0, qPrintable(QString::number(silentAfter)));
+    QCOMPARE(begun.last(), u"Cinco"_s);
+    QCOMPARE(display(), u"789456123098765"_s);
+    disconnect(m_stage.get(), &speech::Stage::utteranceStarted, this, nullptr);
 }
 
 QTEST_MAIN(TestFrmCalcular)

@@ -1,6 +1,7 @@
 // A whole program's worth of practice screens for one test: a stand-still clock, a silent stage
 // whose every Speak is recorded in order, the name box answered as a child would, and every
-// feedback or goodbye pause ended at once (after running what the test wants done meanwhile).
+// feedback or goodbye pause ended at once (after running what the test wants done meanwhile);
+// after a goodbye the time goes on flowing, so that the program ends once the goodbye is said.
 #pragma once
 
 #include "agent.h"
@@ -43,9 +44,18 @@ public:
         QLocale::setDefault(QLocale(u"pt_BR"_s));
         connect(&stage, &speech::Stage::speakRequested, this, [this](const QString &text) {
             spoken << text;
-            if (text.startsWith(u"Correto, parabéns!") || text.startsWith(u"Não, o valor correto é ")
-                || text.startsWith(u"Tchau "))
-                QTimer::singleShot(0, this, [this] { pauseRunning(); });
+            const bool goodbye = text.startsWith(u"Tchau ");
+            if (goodbye && !goodbyePausesPass)
+                return;
+            if (text.startsWith(u"Correto, parabéns!") || text.startsWith(u"Não, o valor correto é ") || goodbye)
+                QTimer::singleShot(0, this, [this, goodbye] { pauseRunning(goodbye); });
+        });
+        timeFlows.setInterval(0);
+        connect(&timeFlows, &QTimer::timeout, this, [this] {
+            if (ProgramEnding())
+                timeFlows.stop();
+            else
+                clock.advance(0.25);
         });
         AddPracticeScreens(screens, stage, options);
         if (withCalculator)
@@ -82,6 +92,8 @@ public:
     // Run, in turn, at each pause after feedback or a goodbye, before the time is moved on.
     QList<std::function<void()>> duringPause;
     int pauses = 0;
+    // false: the time after a goodbye is the test's to move.
+    bool goodbyePausesPass = true;
 
     Screen *screen(const QString &name) const { return screens.screen(name); }
     QWidget *form(const QString &name) const { return screenForm(screens, name); }
@@ -154,12 +166,14 @@ public:
     }
 
 private:
-    void pauseRunning()
+    void pauseRunning(bool goodbye)
     {
         ++pauses;
         if (!duringPause.isEmpty())
             duringPause.takeFirst()();
         clock.advance(5);
+        if (goodbye)
+            timeFlows.start();
     }
 
     void answerNameBox()
@@ -185,4 +199,5 @@ private:
     }
 
     QTimer nameBoxWatch;
+    QTimer timeFlows;
 };

@@ -141,13 +141,24 @@ public:
     }
 
     // From now on, each pause that follows feedback or a goodbye is over as soon as it has begun:
-    // the clock is moved on by its five seconds from inside it.
+    // the clock is moved on by its five seconds from inside it. After a goodbye the time goes on
+    // flowing until the program ends, which waits for the goodbye to be said.
     void letPausesPass()
     {
         connect(&stage, &speech::Stage::speakRequested, this, [this](const QString &text) {
-            if (text.startsWith(u"Correto, parabéns!") || text.startsWith(u"Não, o valor correto é ")
-                || text.startsWith(u"Tchau "))
+            if (text.startsWith(u"Correto, parabéns!") || text.startsWith(u"Não, o valor correto é "))
                 QTimer::singleShot(0, this, [this] { clock.advance(5); });
+            if (text.startsWith(u"Tchau ")) {
+                QTimer::singleShot(0, this, [this] { clock.advance(5); });
+                auto *flow = new QTimer(this);
+                connect(flow, &QTimer::timeout, this, [this, flow] {
+                    if (ProgramEnding())
+                        flow->deleteLater();
+                    else
+                        clock.advance(0.25);
+                });
+                flow->start(0);
+            }
         });
     }
 
