@@ -1,6 +1,7 @@
 // Bolachim: start-up. Sets up the application, the character's stage and the five screens, then
 // loads and shows the addition screen.
 #include "calculator.h"
+#include "commandline.h"
 #include "drills.h"
 #include "funcoes.h"
 #include "screens.h"
@@ -14,6 +15,10 @@
 
 int main(int argc, char *argv[])
 {
+    // --help and --version are answered before anything opens a display or a sound server.
+    if (const std::optional<int> status = AnswerCommandLine(argc, argv))
+        return *status;
+
     // Windows are placed at fixed positions, which Wayland does not allow: prefer X11 (XWayland)
     // when both are there, and fall back to whatever Qt finds otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))

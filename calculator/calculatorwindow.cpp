@@ -1,5 +1,7 @@
 #include "calculatorwindow.h"
 
+#include "contrast.h"
+
 #include <QAbstractButton>
 #include <QFont>
 #include <QGuiApplication>
@@ -19,10 +21,13 @@ CalculatorWindow::CalculatorWindow(QWidget *parent)
     QFont keyFont = font();
     keyFont.setPointSizeF(8.25);
     setFont(keyFont);
-    // The display's background is the system's highlighted-text colour.
+    // The display's background is the system's highlighted-text colour, and its digits are in
+    // whichever of black and white reads on it (the theme's text colour may not).
+    const QColor displayBackground = QGuiApplication::palette().color(QPalette::HighlightedText);
     QPalette displayPalette = ui.Display->palette();
-    displayPalette.setColor(QPalette::Window, QGuiApplication::palette().color(QPalette::HighlightedText));
+    displayPalette.setColor(QPalette::Window, displayBackground);
     ui.Display->setPalette(displayPalette);
+    SetTextColourOn(ui.Display, displayBackground);
     // The client area's place on the screen; platforms that place windows themselves ignore it.
     setGeometry(140, 114, 252, 257);
 }

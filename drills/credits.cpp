@@ -1,5 +1,6 @@
 #include "credits.h"
 
+#include "contrast.h"
 #include "logging.h"
 
 #include <QBuffer>
@@ -24,11 +25,14 @@ namespace {
 const QColor authorRed(255, 0, 0);
 const QColor authorBlack(0, 0, 0);
 
+// The caption's colour goes with the background, so the desktop's theme cannot turn it white on
+// the red.
 void setLabelBackground(QLabel *label, const QColor &colour)
 {
     QPalette p = label->palette();
     p.setColor(QPalette::Window, colour);
     label->setPalette(p);
+    SetTextColourOn(label, colour);
 }
 
 } // namespace
@@ -139,6 +143,7 @@ Credits::Credits(QWidget *form, QLabel *label, QLabel *picture, QLineEdit *answe
     // The label lies inside the picture's area and must stay reachable above it.
     label->raise();
     label->setToolTip(CreditsToolTip());
+    setLabelBackground(label, authorRed); // "AUTOR" on red, its caption black whatever the theme
     picture->setToolTip(CreditsToolTip());
     form->installEventFilter(this);
     label->installEventFilter(this);

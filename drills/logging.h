@@ -1,5 +1,6 @@
 // Logging category of the practice screens ("bolachim.drills"): problems drawn, answers judged,
-// checks dropped during a feedback pause, credits picture look-ups. Off by default.
+// checks dropped during a feedback pause, queued Tab and Enter dropped, credits picture look-ups.
+// Off by default.
 #pragma once
 
 #include <QLoggingCategory>

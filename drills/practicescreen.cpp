@@ -1,11 +1,13 @@
 #include "practicescreen.h"
 
 #include "agent.h"
+#include "contrast.h"
 #include "credits.h"
 #include "funcoes.h"
 #include "logging.h"
 #include "pastes.h"
 #include "pause.h"
+#include "submitkeys.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -105,7 +107,13 @@ QWidget *PracticeScreen::createWindow()
     // of a menu bar (neither can be written as a colour role in the form file).
     auto *title = control<QLabel>(form, u"Label1");
     title->setBackgroundRole(QPalette::Button);
+    title->setForegroundRole(QPalette::ButtonText);
     title->setAutoFillBackground(true);
+    // The signs stand on the screen's own colour, so their colour is chosen for it: the theme's
+    // text colour (white under a dark theme) would fade into the olive or the red.
+    const QColor screenColour = form->palette().color(QPalette::Window);
+    for (const char16_t *sign : {u"lblMais", u"lblIgual"})
+        SetTextColourOn(control<QLabel>(form, sign), screenColour);
 
     m_answer = control<QLineEdit>(form, u"txtResultado");
     KeepPastesWithinLength(m_answer);
@@ -135,11 +143,12 @@ QWidget *PracticeScreen::createWindow()
     // check button, then Enter on it. The forms mark every button "autoDefault", which outside a
     // dialog only means that Enter presses the button that has the focus; none is a default
     // button.
-    m_answer->installEventFilter(new EventHook(m_answer, [this](QObject *, QEvent *event) {
+    auto *submit = new SubmitKeys(m_answer, control<QPushButton>(form, m_info.checkButton));
+    m_answer->installEventFilter(new EventHook(m_answer, [submit](QObject *, QEvent *event) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter)
-                queueTabThenEnter();
+                submit->queue();
         }
         return false; // the Enter itself goes on to the box
     }));
@@ -200,8 +209,11 @@ void PracticeScreen::welcome()
     box->setWindowTitle(QString::fromUtf16(Funcoes::ProgramTitle));
     box->setLabelText(QString());
     box->setTextEchoMode(QLineEdit::Normal);
-    if (auto *edit = box->findChild<QLineEdit *>())
+    if (auto *edit = box->findChild<QLineEdit *>()) {
         KeepPastesWithinLength(edit);
+        // The box shows no prompt (the character asks aloud); a screen reader says the question.
+        edit->setAccessibleName(u"Qual o seu nome?"_s);
+    }
     const bool ok = box->exec() == QDialog::Accepted;
     Funcoes::ChildName = ok && box ? box->textValue() : QString();
     delete box;
@@ -329,21 +341,6 @@ void PracticeScreen::openCalculator()
     hide();
     calculator->show();
     speak(u"Calculadora"_s);
-}
-
-// Posted, not sent: they are handled after this key press, in this order, by whichever control
-// has the focus in this window then, exactly like keys the child typed.
-void PracticeScreen::queueTabThenEnter()
-{
-    QObject *target = window()->windowHandle();
-    if (!target)
-        target = m_answer;
-    const auto post = [target](int key, const QString &text) {
-        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
-        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
-    };
-    post(Qt::Key_Tab, u"\t"_s);
-    post(Qt::Key_Return, u"\r"_s);
 }
 
 } // namespace drills

@@ -98,7 +98,6 @@ private:
     void farewell();
     void openCalculator();
     void windowShownAgain();
-    void queueTabThenEnter();
 
     const PracticeScreenInfo &m_info;
     PracticeContext &m_context;

@@ -1,5 +1,7 @@
 #include "numberreading.h"
 
+#include "pronunciation.h"
+
 #include <QStringList>
 
 #include <optional>
@@ -229,7 +231,10 @@ QString wholeNumberWords(QStringView digits)
     return cardinal(digits);
 }
 
-Reading readAloud(const QString &text)
+namespace {
+
+// The numbers of `text` in words, and with `pronounce` every word as the voice should be given it.
+Reading reading(const QString &text, bool pronounce)
 {
     Reading r;
     r.sourceSize = text.size();
@@ -249,7 +254,8 @@ Reading readAloud(const QString &text)
         const QChar c = text[i];
         if (isAsciiDigit(c) || c == u'.' || c == u'-' || c == u'+' || c == u'\u2212') {
             if (auto number = numberAt(text, i)) {
-                replace(number->end, numberWords(*number));
+                const QString words = numberWords(*number);
+                replace(number->end, pronounce ? readWords(words) : words);
                 continue;
             }
             if (c != u'.' && text.size() > i + 1 && wordAt(text, i + 1, u"Infinito") && standsFree(text, i)) {
@@ -259,11 +265,34 @@ Reading readAloud(const QString &text)
         } else if (c == u'N' && wordAt(text, i, u"NaN")) {
             replace(i + 3, u"não é um número"_s);
             continue;
+        } else if (pronounce && c.isLetter()) {
+            qsizetype end = i + 1;
+            while (end < text.size() && (text[end].isLetter() || text[end].isMark()))
+                ++end;
+            const QStringView word = QStringView(text).sliced(i, end - i);
+            if (const QString said = wordReading(word); said != word)
+                replace(end, said);
+            else
+                r.text += word;
+            i = end;
+            continue;
         }
         r.text += c;
         ++i;
     }
     return r;
+}
+
+} // namespace
+
+Reading readAloud(const QString &text)
+{
+    return reading(text, true);
+}
+
+Reading readNumbers(const QString &text)
+{
+    return reading(text, false);
 }
 
 qsizetype Reading::sourceEnd(qsizetype voicePosition) const

@@ -4,9 +4,33 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace speech {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A voice makes "no sound" for a text when less than this much of what it made rises above a
+// whisper. A real word lasts well over 100 ms; a voice whose dictionary is missing makes about 7 ms
+// of silence for a whole sentence.
+constexpr int audibleMsAtLeast = 50;
+constexpr int audibleLevel = 300; // of 32767
+
+// Whether the text holds anything to say; punctuation and blanks alone may rightly make no sound.
+bool hasWords(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+qint64 audibleSamples(const qint16 *pcm, int count)
+{
+    return std::count_if(pcm, pcm + count, [](qint16 s) { return std::abs(int(s)) >= audibleLevel; });
+}
+
+} // namespace
 
 struct SpeakerThread::Worker
 {
@@ -15,6 +39,8 @@ struct SpeakerThread::Worker
     SpeakerThread &thread;
     AudioOutput audio;
     Voice voice;
+    // The voice was found to make no sound: from then on every utterance goes without it.
+    bool silent = false;
 
     void start()
     {
@@ -29,7 +55,30 @@ struct SpeakerThread::Worker
             thread.m_events.voiceReady(false, u"espeak-ng has no Brazilian Portuguese voice"_s);
             return;
         }
+        // espeak-ng takes a voice whose data is damaged without a word to the program, and then
+        // makes a few milliseconds of silence for every sentence: it is heard once before it is
+        // trusted (a word costs well under a millisecond to make).
+        qint64 audible = 0;
+        voice.synthesize(u"Olá"_s, [&](const qint16 *pcm, int count, const QList<VoiceEvent> &) {
+            audible += audibleSamples(pcm, count);
+            return true;
+        });
+        if (const QString fault = silenceFault(audible, u"Olá"_s); !fault.isEmpty()) {
+            thread.m_events.voiceSilent(fault);
+            return;
+        }
         thread.m_events.voiceReady(true, u"pt-br, %1 Hz"_s.arg(voice.sampleRate()));
+    }
+
+    // A voice that makes no sound for a text with words is treated as missing: every later
+    // utterance goes at reading pace without it. Returns what is wrong, once.
+    QString silenceFault(qint64 audible, const QString &text)
+    {
+        if (silent || !hasWords(text) || audible * 1000 >= qint64(audibleMsAtLeast) * voice.sampleRate())
+            return {};
+        silent = true;
+        return u"the %1 voice makes no sound (%2); speaking without it at reading pace"_s.arg(
+            voice.language(), voice.dataFault());
     }
 
     bool stopped(quint64 seq) const { return thread.m_ending || seq <= thread.m_stopped; }
@@ -38,15 +87,17 @@ struct SpeakerThread::Worker
     {
         if (stopped(seq))
             return;
-        if (!voice.isReady() || !(voice.setLanguage(language) || voice.setLanguage(u"pt-br"_s))) {
+        if (silent || !voice.isReady() || !(voice.setLanguage(language) || voice.setLanguage(u"pt-br"_s))) {
             thread.m_events.voiceDone(seq, -1);
             return;
         }
         voice.setStyle(style);
         audio.begin(seq, voice.sampleRate());
+        qint64 audible = 0;
         const qint64 samples = voice.synthesize(text, [&](const qint16 *pcm, int count, const QList<VoiceEvent> &events) {
             if (stopped(seq))
                 return false;
+            audible += audibleSamples(pcm, count);
             if (!events.isEmpty())
                 thread.m_events.voiceEvents(seq, events);
             audio.write(seq, pcm, count);
@@ -56,9 +107,12 @@ struct SpeakerThread::Worker
             audio.cancel(seq);
             return;
         }
-        if (samples < 0) {
+        const QString fault = samples < 0 ? QString() : silenceFault(audible, text);
+        if (samples < 0 || !fault.isEmpty()) {
             audio.cancel(seq);
             thread.m_events.voiceDone(seq, -1);
+            if (!fault.isEmpty())
+                thread.m_events.voiceSilent(fault);
             return;
         }
         audio.end(seq);

@@ -23,6 +23,9 @@ public:
     virtual void voiceEvents(quint64 seq, const QList<VoiceEvent> &events) = 0;
     // Synthesis of `seq` is complete and lasts `durationMs`; -1 when nothing could be synthesised.
     virtual void voiceDone(quint64 seq, qint64 durationMs) = 0;
+    // The voice made no sound for a text with something to say, and is treated as missing from
+    // now on; `reason` names the voice and what looks wrong. Reported once.
+    virtual void voiceSilent(const QString &reason) = 0;
 };
 
 class SpeakerThread

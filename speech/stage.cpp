@@ -2,6 +2,7 @@
 
 #include "balloon.h"
 #include "characterfile.h"
+#include "funcoes.h"
 #include "logging.h"
 #include "numberreading.h"
 #include "pause.h"
@@ -175,6 +176,7 @@ public:
     {
         post([this, seq, durationMs] { onVoiceDone(seq, durationMs); });
     }
+    void voiceSilent(const QString &reason) override { post([this, reason] { onVoiceSilent(reason); }); }
     void audioPlaying(quint64 seq, qint64 ns) override { post([this, seq, ns] { onAudioPlaying(seq, ns); }); }
     void audioSilent(quint64 seq) override { post([this, seq] { onAudioSilent(seq); }); }
     void audioFinished(quint64 seq) override { post([this, seq] { onAudioFinished(seq); }); }
@@ -190,6 +192,7 @@ public:
     void onVoiceReady(bool ok, const QString &detail);
     void onVoiceEvents(quint64 seq, const QList<VoiceEvent> &events);
     void onVoiceDone(quint64 seq, qint64 durationMs);
+    void onVoiceSilent(const QString &reason);
     void onAudioPlaying(quint64 seq, qint64 ns);
     void onAudioSilent(quint64 seq);
     void onAudioFinished(quint64 seq);
@@ -229,7 +232,7 @@ void StagePrivate::fail(const LoadFailure &failure)
         options.loadFailed(failure);
         return;
     }
-    QMessageBox::critical(nullptr, QGuiApplication::applicationDisplayName(), failure.message());
+    QMessageBox::critical(nullptr, QString::fromUtf16(Funcoes::ProgramTitle), failure.message());
     EndProgram(1);
 }
 
@@ -438,6 +441,12 @@ void StagePrivate::onVoiceReady(bool ok, const QString &detail)
     qCDebug(lcSpeech).noquote() << (ok ? "espeak-ng: ready" : "espeak-ng: unavailable") << detail;
 }
 
+void StagePrivate::onVoiceSilent(const QString &reason)
+{
+    voiceState = VoiceState::Unavailable;
+    qCWarning(lcSpeech).noquote() << "espeak-ng:" << reason;
+}
+
 void StagePrivate::onVoiceEvents(quint64 seq, const QList<VoiceEvent> &events)
 {
     if (!isCurrent(seq))
@@ -455,8 +464,9 @@ void StagePrivate::onVoiceDone(quint64 seq, qint64 durationMs)
     if (durationMs < 0) {
         c.timedOnly = true;
         c.durationMs = estimatedMs(c.request.reading.text);
-        if (c.mode == Current::Mode::Waiting)
-            goSilent(0);
+        // The sound may already have begun; the rest is timed from where it is.
+        if (c.mode != Current::Mode::Silent)
+            goSilent(positionMs());
     } else {
         c.durationMs = durationMs;
         c.waiting.start();

@@ -4,6 +4,9 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include <QFileInfo>
+#include <QStringList>
+
 #include <cstring>
 #include <string>
 
@@ -183,6 +186,36 @@ qint64 Voice::synthesize(const QString &text, const Chunk &chunk)
         return -1;
     }
     return s.samples;
+}
+
+// espeak-ng reads a language's dictionary when the voice is chosen and says nothing to the program
+// when it is not there; that is the one fault of its data seen to leave a voice that makes no sound.
+QString Voice::dataFault() const
+{
+    const char *data = nullptr;
+    espeak_Info(&data);
+    const QString folder = data ? QString::fromLocal8Bit(data) : QString();
+    const QString dictionary = m_language.section(u'-', 0, 0) + u"_dict"_s;
+    if (!folder.isEmpty() && !QFileInfo::exists(folder + u'/' + dictionary))
+        return u"%1 is missing from %2"_s.arg(dictionary, folder);
+    return u"its data in %1 may be damaged"_s.arg(folder);
+}
+
+QString Voice::phonemes(const QString &text)
+{
+    if (m_sampleRate <= 0)
+        return {};
+    const std::u32string codePoints = text.toStdU32String();
+    const std::wstring wide(codePoints.begin(), codePoints.end());
+    QStringList clauses;
+    // One clause per call; espeak-ng moves the pointer on, and sets it to null after the last.
+    const void *next = wide.c_str();
+    while (next) {
+        if (const char *clause = espeak_TextToPhonemes(&next, espeakCHARS_WCHAR, int('.') << 8))
+            clauses << QString::fromUtf8(clause).trimmed();
+    }
+    clauses.removeAll(QString());
+    return clauses.join(u" | "_s);
 }
 
 } // namespace speech

@@ -43,6 +43,7 @@ public:
 
     // espeak-ng's voice for a language code such as "pt-br"; false if there is none.
     bool setLanguage(const QString &language);
+    QString language() const { return m_language; }
     void setStyle(const CharacterArt::Voice &style);
 
     // Receives the PCM (16-bit mono at sampleRate()) and events as they are made; return false to
@@ -50,6 +51,13 @@ public:
     using Chunk = std::function<bool(const qint16 *samples, int count, const QList<VoiceEvent> &events)>;
     // Synthesises `text` and returns the number of samples made, or -1 if synthesis failed.
     qint64 synthesize(const QString &text, const Chunk &chunk);
+    // What the voice would say for `text`, as espeak-ng's phoneme mnemonics, without making a
+    // sound: phonemes separated by ".", words by " ", clauses by " | ". Empty when not ready.
+    QString phonemes(const QString &text);
+
+    // What looks wrong with espeak-ng's data for the current voice ("pt_dict is missing from
+    // /usr/lib/…/espeak-ng-data"), for a voice that makes no sound.
+    QString dataFault() const;
 
 private:
     int m_sampleRate = 0;

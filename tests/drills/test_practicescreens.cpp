@@ -61,6 +61,21 @@ QString correction(Program &p, const QString &screen)
     return u"Não, o valor correto é "_s + QString::number(rightResult(p, screen));
 }
 
+// Sees every event of what it is installed on, first.
+class Watch final : public QObject
+{
+public:
+    explicit Watch(std::function<void(QEvent *)> seen) : m_seen(std::move(seen)) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        m_seen(event);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent *)> m_seen;
+};
+
 QStringList visiblePracticeScreens(const Program &p)
 {
     QStringList visible;
@@ -268,6 +283,71 @@ private Q_SLOTS:
         QCOMPARE(p.pauses, 1);
         QCOMPARE(p.spokenSince(mark), (QStringList{expectedFeedback, p.questionOnView(screen, facts(screen).word)}));
         QVERIFY(answerBox->text().isEmpty());
+        QCOMPARE(p.form(screen)->focusWidget(), answerBox);
+    }
+
+    // Enter in the answer box, and a click on another control of the screen within a moment:
+    // the click is handled before the Tab and Enter that the Enter queued. They then press
+    // nothing but the check button ("Sair" follows the second operand box on the addition screen):
+    // the answer is judged once and the program goes on.
+    void clickRightAfterEnter_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<bool>("afterTheTab"); // the click lands between the queued Tab and Enter
+        for (const QString &screen : practiceScreens) {
+            QTest::addRow("%s: second operand box before the Tab", qPrintable(screen))
+                << screen << u"txtSoma2"_s << false;
+            QTest::addRow("%s: second operand box between Tab and Enter", qPrintable(screen))
+                << screen << u"txtSoma2"_s << true;
+        }
+        QTest::newRow("frmSomar: first operand box before the Tab") << u"frmSomar"_s << u"txtSoma1"_s << false;
+        QTest::newRow("frmMulti: answer box again between Tab and Enter")
+            << u"frmMulti"_s << u"txtResultado"_s << true;
+    }
+    void clickRightAfterEnter()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, clicked);
+        QFETCH(bool, afterTheTab);
+        Program p;
+        p.showWithoutWelcome(screen);
+        const QString expected = praise(p, screen);
+        p.typeAnswer(screen, QString::number(rightResult(p, screen)));
+        QLineEdit *answerBox = p.box(screen, u"txtResultado"_s);
+        QWidget *target = p.control(screen, clicked);
+        QWindow *window = p.form(screen)->windowHandle();
+        QVERIFY(window);
+        const auto clickTarget = [target] {
+            QTest::mouseClick(target->window()->windowHandle(), Qt::LeftButton, {},
+                              target->mapTo(target->window(), target->rect().center()));
+        };
+        // Between: the click is delivered as the queued Tab is let go of, once it has moved on.
+        bool clickedBetween = false;
+        Watch between([&](QEvent *event) {
+            if (afterTheTab && !clickedBetween && event->type() == QEvent::KeyRelease
+                && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab) {
+                clickedBetween = true;
+                clickTarget();
+            }
+        });
+        window->installEventFilter(&between);
+
+        QSignalSpy enterInBox(answerBox, &QLineEdit::returnPressed);
+        const qsizetype mark = p.spoken.size();
+        // What the window system hands over in one go: the Enter, then the click.
+        QMetaObject::invokeMethod(answerBox, [answerBox] { QTest::keyClick(answerBox, Qt::Key_Return); },
+                                  Qt::QueuedConnection);
+        if (!afterTheTab)
+            QMetaObject::invokeMethod(target, clickTarget, Qt::QueuedConnection);
+        Program::settle();
+
+        QCOMPARE(enterInBox.size(), 1); // the Enter itself still reaches the box
+        QCOMPARE(clickedBetween, afterTheTab);
+        QVERIFY(!ProgramEnding());
+        QCOMPARE(p.pauses, 1);
+        QCOMPARE(p.spokenSince(mark), (QStringList{expected, p.questionOnView(screen, facts(screen).word)}));
+        QVERIFY(p.screen(screen)->isVisible());
         QCOMPARE(p.form(screen)->focusWidget(), answerBox);
     }
 

@@ -10,6 +10,10 @@ spoken (with --sound), that the program ends with status 0 about 5 seconds after
 saves a screenshot of each screen (and the recording) into the artefacts folder.
 
     e2e.py --build BUILD_DIR --artifacts DIR [--sound | --no-sound]
+           [--wm none | openbox | openbox-picom]
+
+--wm runs the desktop with a window manager (openbox), and a compositor on it (picom), as a
+child's desktop has; without, the X server is bare.
 
 Exits 0 on success, 1 on a failed check, 77 when a tool it needs is missing (CTest: skipped).
 Every wait is bounded, and a watchdog ends the run well before CTest's own time limit; every
@@ -304,9 +308,11 @@ def main():
     parser.add_argument("--bindir", default="bin")
     parser.add_argument("--sound", dest="sound", action="store_true", default=True)
     parser.add_argument("--no-sound", dest="sound", action="store_false")
+    parser.add_argument("--wm", choices=sorted(headless.WINDOW_MANAGERS), default="none")
     args = parser.parse_args()
 
-    parts = ["x", "dbus", "a11y"] + (["sound"] if args.sound else [])
+    parts = (["x", "framebuffer", "dbus", "a11y"] + (["sound"] if args.sound else [])
+             + headless.WINDOW_MANAGERS[args.wm])
     missing = headless.missing_tools(parts) + [t for t in ("xdotool", "cmake")
                                                if not shutil.which(t)]
     try:
@@ -330,7 +336,8 @@ def main():
     signal.signal(signal.SIGINT, give_up)
     signal.alarm(WATCHDOG_SECONDS)
 
-    desktop = headless.Desktop(os.path.join(scratch, "desktop"), sound=args.sound)
+    desktop = headless.Desktop(os.path.join(scratch, "desktop"), sound=args.sound, wm=args.wm,
+                               framebuffer=True)
     os.makedirs(desktop.root)
     session = None
     try:

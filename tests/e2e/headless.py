@@ -1,5 +1,6 @@
-"""A private desktop for driving Bolachim from outside: an X server, a D-Bus session bus, the
-AT-SPI accessibility buses and a PulseAudio server with a null sink, all in one scratch folder.
+"""A private desktop for driving Bolachim from outside: an X server, optionally a window manager
+(openbox) and a compositor (picom) on it, a D-Bus session bus, the AT-SPI accessibility buses and a
+PulseAudio server with a null sink, all in one scratch folder.
 
 Every process is started in its own process group and stopped by that id (SIGTERM, then SIGKILL
 after a bounded wait), never by name: other programs on the machine run the same tools. Every wait
@@ -7,6 +8,8 @@ is bounded. Used by the end-to-end test and by the benchmarks.
 """
 
 import array
+import ctypes
+import ctypes.util
 import json
 import os
 import re
@@ -24,6 +27,17 @@ REQUIRED_TOOLS = {
     "dbus": ["dbus-daemon", "dbus-send"],
     "a11y": ["/usr/libexec/at-spi-bus-launcher", "/usr/libexec/at-spi2-registryd"],
     "sound": ["pulseaudio", "pactl", "parec"],
+    "openbox": ["openbox", "xprop"],
+    "picom": ["picom"],
+    "framebuffer": ["convert"],
+}
+
+# The desktops a test can ask for: a bare X server, or one with a window manager, with or without
+# a compositor. Each names the parts of REQUIRED_TOOLS it needs.
+WINDOW_MANAGERS = {
+    "none": [],
+    "openbox": ["openbox"],
+    "openbox-picom": ["openbox", "picom"],
 }
 
 
@@ -96,12 +110,18 @@ def _read_line_from_fd(fd, timeout, what):
 class Desktop:
     """Starts the servers asked for; stop() (or leaving the `with` block) stops them all."""
 
-    def __init__(self, root=None, sound=True, a11y=True, screen="1280x1024x24"):
+    def __init__(self, root=None, sound=True, a11y=True, screen="1280x1024x24", wm="none",
+                 framebuffer=False):
+        """`wm` is one of WINDOW_MANAGERS. With `framebuffer`, screenshots are read from the X
+        server's framebuffer, which shows what is really drawn (also under a compositor, where the
+        root window's contents may show a window as a black box)."""
         self._own_root = root is None
         self.root = root or tempfile.mkdtemp(prefix="bolachim-desktop.")
         self.sound = sound
         self.a11y = a11y
         self.screen = screen
+        self.wm = wm
+        self.framebuffer = framebuffer
         self.procs = []  # (name, Popen), in start order
         self.env = {}
         self.display = None
@@ -167,6 +187,10 @@ class Desktop:
         with open(os.path.join(self.root, "pulse-client.conf"), "w") as conf:
             conf.write("autospawn = no\n")
         self._start_x()
+        if "openbox" in WINDOW_MANAGERS[self.wm]:
+            self._start_openbox()
+        if "picom" in WINDOW_MANAGERS[self.wm]:
+            self._start_picom()
         self._start_dbus()
         if self.a11y:
             self._start_a11y()
@@ -179,11 +203,40 @@ class Desktop:
 
     def _start_x(self):
         r, w = os.pipe()
+        extra = []
+        if self.framebuffer:
+            os.makedirs(os.path.join(self.root, "fb"), exist_ok=True)
+            extra = ["-fbdir", os.path.join(self.root, "fb")]
         self.spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", self.screen,
-                            "-nolisten", "tcp", "-noreset"], pass_fds=(w,))
+                            "-nolisten", "tcp", "-noreset", *extra], pass_fds=(w,))
         os.close(w)
         self.display = ":" + _read_line_from_fd(r, 15, "Xvfb's display number")
         self.env["DISPLAY"] = self.display
+
+    def _start_openbox(self):
+        # Its own configuration only: the scratch home has none, so openbox uses Debian's
+        # /etc/xdg/openbox/rc.xml, as a new user's desktop would.
+        proc = self.spawn("openbox", ["openbox", "--sm-disable"])
+
+        def running():
+            if proc.poll() is not None:
+                raise RuntimeError(f"openbox ended with status {proc.returncode}")
+            out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                 env=self.environment(), capture_output=True, text=True,
+                                 timeout=5).stdout
+            return "window id" in out
+        wait_until(running, 15, "openbox to manage the screen", interval=0.1)
+
+    def _start_picom(self):
+        # The xrender backend: Xvfb has no OpenGL. The compositor owns _NET_WM_CM_S0 once it
+        # redirects the windows.
+        proc = self.spawn("picom", ["picom", "--backend", "xrender"])
+
+        def running():
+            if proc.poll() is not None:
+                raise RuntimeError(f"picom ended with status {proc.returncode}")
+            return selection_owner(self.display, "_NET_WM_CM_S0") != 0
+        wait_until(running, 15, "picom to composite the screen", interval=0.1)
 
     def _start_dbus(self):
         r, w = os.pipe()
@@ -273,8 +326,12 @@ class Desktop:
     # -- X helpers -------------------------------------------------------------------------
 
     def screenshot(self, path):
-        subprocess.run(["import", "-window", "root", path], env=self.environment(),
-                       check=True, timeout=20, capture_output=True)
+        if self.framebuffer:
+            subprocess.run(["convert", "xwd:" + os.path.join(self.root, "fb", "Xvfb_screen0"),
+                            path], check=True, timeout=20, capture_output=True)
+        else:
+            subprocess.run(["import", "-window", "root", path], env=self.environment(),
+                           check=True, timeout=20, capture_output=True)
         return path
 
     def mapped_windows(self):
@@ -283,9 +340,131 @@ class Desktop:
                              capture_output=True, text=True, timeout=10).stdout
         return out
 
+    def window_tree(self):
+        """Every window on the X server, as XWindow objects by id; each knows its parent."""
+        out = subprocess.run(["xwininfo", "-root", "-tree"], env=self.environment(),
+                             capture_output=True, text=True, timeout=10).stdout
+        return parse_window_tree(out)
+
+    def viewable(self, pid):
+        """Ids of the viewable windows that the process `pid` made (_NET_WM_PID)."""
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                                env=self.environment(), capture_output=True, text=True,
+                                timeout=10)
+        return {int(w) for w in result.stdout.split()}
+
+    def pointer(self):
+        """(x, y, window id) of the pointer: the top-level window under it, as the X server
+        decides where a click goes (input shapes counted)."""
+        out = self.xdotool("getmouselocation", "--shell").stdout
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values["X"]), int(values["Y"]), int(values["WINDOW"])
+
     def xdotool(self, *args, timeout=10):
         return subprocess.run(["xdotool", *args], env=self.environment(), check=True,
                               timeout=timeout, capture_output=True, text=True)
+
+
+class XWindow:
+    """One window of `xwininfo -root -tree`: its id, name, absolute rectangle and parent."""
+
+    def __init__(self, wid, name, x, y, width, height, parent):
+        self.id, self.name, self.parent = wid, name, parent
+        self.rect = Rect(x, y, width, height)
+
+    def __repr__(self):
+        return f"XWindow(0x{self.id:x}, {self.name!r}, {self.rect})"
+
+
+class Rect:
+    def __init__(self, x, y, width, height):
+        self.x, self.y, self.width, self.height = x, y, width, height
+
+    @property
+    def right(self):
+        return self.x + self.width
+
+    @property
+    def bottom(self):
+        return self.y + self.height
+
+    def intersection(self, other):
+        """The overlap with `other`, as a Rect (empty: width or height 0)."""
+        x, y = max(self.x, other.x), max(self.y, other.y)
+        return Rect(x, y, max(0, min(self.right, other.right) - x),
+                    max(0, min(self.bottom, other.bottom) - y))
+
+    def area(self):
+        return self.width * self.height
+
+    def contains(self, x, y):
+        return self.x <= x < self.right and self.y <= y < self.bottom
+
+    def __eq__(self, other):
+        return isinstance(other, Rect) and (self.x, self.y, self.width, self.height) == (
+            other.x, other.y, other.width, other.height)
+
+    def __repr__(self):
+        return f"{self.width}x{self.height}+{self.x}+{self.y}"
+
+
+# A window line of `xwininfo -tree`: id, name or "(has no name)", class, geometry, absolute place.
+_TREE_LINE = re.compile(r'^(\s*)(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)): .*?'
+                        r'(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$')
+
+
+def parse_window_tree(text):
+    """Windows by id from `xwininfo -root -tree` output; the nesting comes from the indentation."""
+    windows = {}
+    root = None
+    stack = []  # (indent, window id)
+    for line in text.splitlines():
+        m = re.match(r"^xwininfo: Window id: (0x[0-9a-f]+)", line)
+        if m:
+            root = int(m.group(1), 16)
+            windows[root] = XWindow(root, "(root)", 0, 0, 0, 0, None)
+            stack = [(-1, root)]
+            continue
+        m = _TREE_LINE.match(line)
+        if not m or root is None:
+            continue
+        indent = len(m.group(1))
+        while stack and stack[-1][0] >= indent:
+            stack.pop()
+        wid = int(m.group(2), 16)
+        windows[wid] = XWindow(wid, m.group(3) if m.group(3) is not None else "",
+                               int(m.group(6)), int(m.group(7)), int(m.group(4)),
+                               int(m.group(5)), stack[-1][1] if stack else root)
+        stack.append((indent, wid))
+    return windows
+
+
+def top_level(windows, wid):
+    """The child of the root that holds window `wid`: its window manager's frame when it has
+    one, else the window itself."""
+    window = windows[wid]
+    while window.parent is not None and windows[window.parent].parent is not None:
+        window = windows[window.parent]
+    return window
+
+
+def selection_owner(display, selection):
+    """The window that owns an X selection (0: none), asked through Xlib."""
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XGetSelectionOwner.restype = ctypes.c_ulong
+    xlib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = xlib.XOpenDisplay(display.encode())
+    if not dpy:
+        return 0
+    try:
+        return xlib.XGetSelectionOwner(dpy, xlib.XInternAtom(dpy, selection.encode(), 0))
+    finally:
+        xlib.XCloseDisplay(dpy)
 
 
 class Recording:

@@ -106,6 +106,7 @@ private Q_SLOTS:
 
         const QStringList shown = QString::fromUtf8(fileBytes(boxes)).split(u"\n\n"_s, Qt::SkipEmptyParts);
         QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith(u"Bolachim\n"_s), qPrintable(shown[0])); // the box's title
         QVERIFY2(shown[0].contains(characterFile), qPrintable(shown[0]));
         QVERIFY2(shown[0].contains(u"Snapper"_s), qPrintable(shown[0]));
         // The addition screen comes on view first (it does before its character is set up), then

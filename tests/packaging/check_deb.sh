@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package with CPack into a scratch folder and checks what apt would see: the
-# file name, the computed library dependencies beside the run-time data packages, and that every
-# file lies under the install prefix. Exits 77 (skipped) without dpkg-deb and dpkg-shlibdeps.
+# file name, the computed library dependencies beside the run-time data packages (each once, the
+# Qt translations only recommended), and that every file lies under the install prefix. Exits 77 (skipped) without dpkg-deb and dpkg-shlibdeps.
 #   check_deb.sh BUILD_DIR VERSION INSTALL_PREFIX
 set -uo pipefail
 build=$1
@@ -26,16 +26,31 @@ if [[ ! -f $deb ]]; then
 fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
+recommends=$(dpkg-deb -f "$deb" Recommends)
 echo "Depends: $depends"
-for pkg in espeak-ng-data qt6-translations-l10n fonts-dejavu-core libqt6svg6 libqt6widgets6 libc6; do
-    grep -qE "(^|, )$pkg( |,|$)" <<<"$depends" || fail "Depends lacks $pkg"
+echo "Recommends: $recommends"
+has() { grep -qE "(^|, )$2( |,|$)" <<<"$1"; }
+# The voice data comes with libespeak-ng1, the SVG plugins with libqt6svg6; the font is read at
+# run time.
+for pkg in libespeak-ng1 libpulse0 fonts-dejavu-core libqt6svg6 libqt6widgets6 libc6; do
+    has "$depends" $pkg || fail "Depends lacks $pkg"
 done
+# What another package already brings, and what only turns Qt's own buttons into Portuguese,
+# is not a dependency of ours.
+for pkg in espeak-ng-data qt6-translations-l10n; do
+    has "$depends" $pkg && fail "Depends names $pkg"
+done
+has "$recommends" qt6-translations-l10n || fail "Recommends lacks qt6-translations-l10n"
+twice=$(sed 's/, /\n/g' <<<"$depends" | awk '{print $1}' | sort | uniq -d)
+[[ -z $twice ]] || fail "Depends names a package twice: $twice"
 [[ $(dpkg-deb -f "$deb" Section) == education ]] || fail "Section is not education"
 [[ -n $(dpkg-deb -f "$deb" Maintainer) ]] || fail "no Maintainer"
 
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in bin/bolachim share/applications/bolachim.desktop share/icons/hicolor/scalable/apps/bolachim.svg \
-         share/icons/hicolor/48x48/apps/bolachim.png; do
+         share/icons/hicolor/48x48/apps/bolachim.png share/doc/bolachim/copyright \
+         share/doc/bolachim/changelog.gz share/man/man6/bolachim.6.gz \
+         share/man/pt_BR/man6/bolachim.6.gz; do
     grep -qxF ".$prefix/$f" <<<"$files" || fail "the package lacks $prefix/$f"
 done
 # Folders leading to the prefix are fine; any file must lie under it.

@@ -3,7 +3,8 @@
 # lands outside the install prefix (an absolute destination would break packaging and
 # `cmake --install --prefix`), the menu entry and the AppStream file pass their validators, the
 # entry starts an installed program and names an icon that is installed at every size, the
-# metainfo file is named after its id and points at the entry. Exits 77 (skipped) when neither
+# metainfo file is named after its id, points at the entry, names a home page and a bug tracker,
+# and the catalogue composed from it counts the pt_BR translation whole. Exits 77 (skipped) when neither
 # validator is present.
 #   check_install.sh BUILD_DIR INSTALL_PREFIX
 set -uo pipefail
@@ -63,6 +64,25 @@ if [[ -f ${metainfo[0]} ]]; then
     grep -q '<launchable type="desktop-id">bolachim.desktop</launchable>' "${metainfo[0]}" ||
         fail "the AppStream file does not launch bolachim.desktop"
     grep -q '<content_rating type="oars-' "${metainfo[0]}" || fail "no OARS content rating"
+    for kind in homepage bugtracker; do
+        grep -qE "<url type=\"$kind\">https?://[^<@]+</url>" "${metainfo[0]}" ||
+            fail "the AppStream file has no $kind address"
+    done
+fi
+
+# What a software centre shows: the catalogue composed from the installed tree, where the program
+# must count as wholly translated into pt_BR.
+if ((have_asc)) && [[ -x /usr/libexec/appstreamcli-compose && -f ${metainfo[0]} ]]; then
+    if appstreamcli compose --no-color --origin=bolachim --prefix="$prefix" \
+           --result-root="$destdir/compose" "$destdir" >"$destdir/compose.log" 2>&1; then
+        catalogue=$(zcat "$destdir/compose$prefix"/share/swcatalog/xml/bolachim.xml.gz)
+        grep -q '<lang percentage="100">pt_BR</lang>' <<<"$catalogue" ||
+            fail "the composed catalogue does not count pt_BR at 100 %: $(grep -A2 '<languages>' <<<"$catalogue")"
+    else
+        cat "$destdir/compose.log"; fail "appstreamcli compose"
+    fi
+else
+    echo "note: appstream-compose is not installed; the composed catalogue is not checked"
 fi
 
 if [[ -f $desktop ]]; then

@@ -31,8 +31,9 @@ public:
         return found;
     }
 
-    // The lines of the speech log, as they are written.
+    // The lines of the speech log, as they are written; those written as warnings also here.
     QStringList lines;
+    QStringList warnings;
 
 private:
     static LogCapture *&current()
@@ -43,8 +44,11 @@ private:
     static void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
         LogCapture *self = current();
-        if (self && context.category && qstrcmp(context.category, "bolachim.speech") == 0)
+        if (self && context.category && qstrcmp(context.category, "bolachim.speech") == 0) {
             self->lines.append(message);
+            if (type == QtWarningMsg)
+                self->warnings.append(message);
+        }
         else if (self && self->m_previous)
             self->m_previous(type, context, message);
     }

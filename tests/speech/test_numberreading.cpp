@@ -73,7 +73,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QString, voice);
-        QCOMPARE(speech::readAloud(text).text, voice);
+        QCOMPARE(speech::readNumbers(text).text, voice);
     }
 
     // The balloon follows the voice: a number counts as said once its words have started.

@@ -1,5 +1,8 @@
 #include "voice.h"
 
+#include "numberreading.h"
+
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
@@ -75,6 +78,21 @@ private Q_SLOTS:
             return true;
         });
         QCOMPARE(words, QStringList({u"Olá"_s, u"você"_s, u"é"_s, u"ótimo"_s}));
+    }
+
+    // The marks the reading puts into words for their sound keep each word one word.
+    void readingKeepsWordsWhole()
+    {
+        const speech::Reading reading = speech::readAloud(u"Quanto é  3 mais  4 ? Vírgula"_s);
+        QStringList words;
+        voice.synthesize(reading.text, [&](const qint16 *, int, const QList<speech::VoiceEvent> &events) {
+            for (const speech::VoiceEvent &e : events)
+                if (e.kind == speech::VoiceEvent::Word)
+                    words << reading.text.mid(e.textPosition, e.textLength);
+            return true;
+        });
+        QCOMPARE(words, reading.text.split(QRegularExpression(u"[ ?]+"_s), Qt::SkipEmptyParts));
+        QCOMPARE(words.size(), 6);
     }
 
     void stopsWhenAsked()
