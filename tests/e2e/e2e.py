@@ -44,6 +44,8 @@ CHILD_NAME = "Ana"
 
 # Utterance start and end, as the speech module logs them; the text is a JSON string.
 UTTERANCE = re.compile(r'bolachim\.speech: utterance (start|end)\w*:? (".*")\s*$')
+# A request dropped before it began (a calculator key word the next key made stale).
+SKIPPED = re.compile(r'bolachim\.speech: skip: (".*")\s*$')
 
 
 class CheckFailed(Exception):
@@ -261,6 +263,28 @@ class Session:
                 current = None
         return out
 
+    def requests_left(self):
+        """The positions of the speak requests that were not dropped before they began. A start
+        or a skip takes the first waiting request with its text."""
+        requests, waiting, dropped = [], [], set()
+        for _, line in list(self.log.lines):
+            if m := headless.SPEAK.search(line):
+                requests.append(json.loads(m.group(1)))
+                waiting.append(len(requests) - 1)
+                continue
+            m = UTTERANCE.search(line)
+            start = m and m.group(1) == "start"
+            skip = SKIPPED.search(line)
+            if start or skip:
+                text = json.loads((m if start else skip).group(2 if start else 1))
+                for i in waiting:
+                    if requests[i] == text:
+                        waiting.remove(i)
+                        if skip:
+                            dropped.add(i)
+                        break
+        return [i for i in range(len(requests)) if i not in dropped]
+
     def wait_spoken_out(self, text, timeout=20):
         """Waits until the latest request of `text` has been spoken to its end."""
         needed = self.expected.count(text)
@@ -272,7 +296,8 @@ class Session:
         null sink while each was being spoken."""
         spoken = self.utterances()
         texts = [u[0] for u in spoken]
-        self.check(texts == self.expected,
+        expected = [self.expected[i] for i in self.requests_left() if i < len(self.expected)]
+        self.check(texts == expected,
                    f"utterances differ from the requests:\n  requested {self.expected!r}\n"
                    f"  spoken    {texts!r}")
         if not self.recording:
