@@ -10,14 +10,23 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTranslator>
+
+#include <fontconfig/fontconfig.h>
 
 int main(int argc, char *argv[])
 {
     // --help and --version are answered before anything opens a display or a sound server.
     if (const std::optional<int> status = AnswerCommandLine(argc, argv))
         return *status;
+
+    // The first window's text needs the font configuration, which fontconfig reads from a few
+    // dozen XML files: a third of the work done before that window can be shown. Read on a pooled
+    // thread while Qt connects to the display, it is there when the window's widgets are built
+    // (fontconfig reads it once per process, whichever thread asks first).
+    QThreadPool::globalInstance()->start([] { FcInit(); });
 
     // Windows are placed at fixed positions, which Wayland does not allow: prefer X11 (XWayland)
     // when both are there, and fall back to whatever Qt finds otherwise.

@@ -2,9 +2,13 @@
 on (the end-to-end test's), X events watched through Xlib (window maps, damage to a window's
 contents, synthetic clicks), CPU time and memory read from /proc, and the markdown table.
 
-Every figure is a median of several runs, and the baseline is measured in the same run, so a
-ratio compares like with like on the machine at hand. Nothing here is a test: no figure fails
-anything; the table shows the target beside it.
+Every figure is a median of several runs, and the baseline is measured in the same run, taking
+turns with the program, so a ratio compares like with like on the machine at hand. Nothing here
+is a test: a figure that misses its target makes its benchmark exit with status 1 (2 when it
+could not be measured at all), which bench/run reports; it never fails a build or CI.
+
+Settings every benchmark honours: BENCH_RUNS (how many measured runs), BOLACHIM_BUILD (the
+build folder, build/default by default).
 """
 
 import ctypes
@@ -44,6 +48,51 @@ def table(rows):
     out = ["| figure | median | baseline | ratio | target |", "|---|---|---|---|---|"]
     out += ["| " + " | ".join(row) + " |" for row in rows]
     return "\n".join(out)
+
+
+class Report:
+    """One benchmark's table. goal() rows carry a target and say whether it is met; info() rows
+    only show where the time goes. finish() prints the table and the notes and exits with status
+    1 when a target was missed or could not be measured."""
+
+    def __init__(self):
+        self.rows, self.notes, self.missed = [], [], []
+
+    def goal(self, figure, value, baseline, ratio_text, target, ok):
+        if ok is None:
+            target += " ✘ not measured"
+            self.missed.append(figure)
+        elif not ok:
+            target += " ✘ missed"
+            self.missed.append(figure)
+        else:
+            target += " ✔"
+        self.rows.append((figure, value, baseline, ratio_text, target))
+
+    def info(self, figure, value, baseline="—", ratio_text="—"):
+        self.rows.append((figure, value, baseline, ratio_text, "—"))
+
+    def note(self, text):
+        self.notes.append(text)
+
+    def finish(self):
+        print(table(self.rows))
+        if self.notes:
+            print()
+            print(" ".join(self.notes))
+        if self.missed:
+            print()
+            print("missed: " + "; ".join(self.missed))
+        sys.exit(1 if self.missed else 0)
+
+
+def at_most(value, limit):
+    """True or False, or None when the value could not be measured."""
+    return None if value is None else value <= limit
+
+
+def ratio_at_most(value, base, limit):
+    return None if value is None or not base else value / base <= limit
 
 
 def ms(seconds):
@@ -183,14 +232,15 @@ class X:
                 return t
 
     def watch_damage(self, window):
+        """Reports damage to `window`'s contents from now on; several windows can be watched."""
         if self.damage_base is None:
             raise RuntimeError("the X server has no DAMAGE extension")
-        self.damage = _xdamage.XDamageCreate(self.dpy, window, DAMAGE_REPORT_RAW_RECTANGLES)
+        _xdamage.XDamageCreate(self.dpy, window, DAMAGE_REPORT_RAW_RECTANGLES)
         _x11.XSync(self.dpy, 0)
 
-    def wait_damage(self, rect, timeout):
-        """Monotonic time of the first damage to the watched window that touches `rect`
-        (x, y, w, h in window coordinates), or None."""
+    def wait_damage(self, rect, timeout, window=None):
+        """Monotonic time of the first damage to a watched window (`window`, or any) that
+        touches `rect` (x, y, w, h in window coordinates), or None."""
         deadline = time.monotonic() + timeout
         rx, ry, rw, rh = rect
         while True:
@@ -199,6 +249,9 @@ class X:
                 return None
             t, raw = got
             if int.from_bytes(raw[0:4], "little") != self.damage_base:
+                continue
+            # XDamageNotifyEvent: the drawable at byte 32, the damaged area at 64.
+            if window is not None and int.from_bytes(raw[32:40], "little") != window:
                 continue
             x = int.from_bytes(raw[64:66], "little", signed=True)
             y = int.from_bytes(raw[66:68], "little", signed=True)

@@ -96,9 +96,14 @@ QWidget *PracticeScreen::createWindow()
                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     form->setFixedSize(form->size());
     if (m_info.home) {
-        const QString iconFile = u":/icons/bolachim.svg"_s;
-        if (QFile::exists(iconFile))
-            form->setWindowIcon(QIcon(iconFile));
+        QIcon icon;
+        for (int size : {16, 32, 48, 64}) {
+            const QString iconFile = u":/icons/%1x%1/bolachim.png"_s.arg(size);
+            if (QFile::exists(iconFile))
+                icon.addFile(iconFile, QSize(size, size));
+        }
+        if (!icon.isNull())
+            form->setWindowIcon(icon);
     }
     // Where the platform lets a program place its windows, the client area goes there.
     form->setGeometry(QRect(m_info.clientAt, form->size()));

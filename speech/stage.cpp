@@ -150,6 +150,7 @@ public:
     void fail(const LoadFailure &failure);
     // Takes the waiting requests that `drop` picks out of the queue, each logged as skipped.
     void dropWaiting(const std::function<bool(const Request &)> &drop);
+    void ensureSpeaker();
     void ensureWindow();
     void startNext();
     void finish();
@@ -213,7 +214,14 @@ StagePrivate::StagePrivate(Stage &stage, StageOptions o)
             balloon->dismiss();
         }
     });
-    if (options.voice)
+}
+
+// The voice thread starts when a character is first loaded, not with the stage: the program's
+// first window goes on the screen before espeak-ng and the sound server are touched, and the
+// screen that loads the character speaks right after.
+void StagePrivate::ensureSpeaker()
+{
+    if (options.voice && !speaker)
         speaker = std::make_unique<SpeakerThread>(*this);
 }
 
@@ -302,6 +310,7 @@ void StagePrivate::startNext()
     current->seq = nextSeq++;
     current->request = queue.takeFirst();
     const Request &r = current->request;
+    ensureSpeaker();
     if (speaker && voiceState != VoiceState::Unavailable) {
         speaker->speak(current->seq, r.reading.text, r.language, r.style);
     } else {
@@ -575,6 +584,7 @@ bool Stage::load(quint64 owner, const QString &characterId, const QString &loadK
         return false;
     }
     d->loaded.insert(owner, {file, art});
+    d->ensureSpeaker();
     qCDebug(lcSpeech).noquote() << "load:" << characterId << "from" << where.path;
     return true;
 }

@@ -50,8 +50,9 @@ const QStringList sentences = {
     u"Sete"_s,
     u" 1.5 ao quadrado"_s,
 };
-constexpr int repetitions = 15;
-constexpr int coldRuns = 9;
+// BENCH_RUNS sets both counts.
+const int repetitions = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 15;
+const int coldRuns = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 9;
 const speech::CharacterArt::Voice snapperVoice{150, 62, 70};
 
 // One Speak on a fresh stage, as at start-up; prints the milliseconds to the first audio buffer,
@@ -196,10 +197,15 @@ int main(int argc, char *argv[])
 
     std::printf("| figure | median | baseline | ratio | target |\n|---|---|---|---|---|\n");
     QList<double> all, allWhole;
-    auto row = [](const QString &figure, double m, double base, const QString &target) {
+    QStringList missed;
+    auto row = [&missed](const QString &figure, double m, double base, const QString &target) {
         const QString ratio = (m >= 0 && base > 0) ? QString::number(m / base, 'f', 2) : u"—"_s;
-        std::printf("| %s | %s | %s | %s | %s |\n", qPrintable(figure), qPrintable(ms(m)), qPrintable(ms(base)),
-                    qPrintable(ratio), qPrintable(target));
+        // Targets are "< N ms".
+        const bool met = m >= 0 && m < target.mid(2).section(u' ', 0, 0).toDouble();
+        if (!met)
+            missed << figure;
+        std::printf("| %s | %s | %s | %s | %s%s |\n", qPrintable(figure), qPrintable(ms(m)), qPrintable(ms(base)),
+                    qPrintable(ratio), qPrintable(target), met ? " ✔" : " ✘ missed");
     };
     for (const QString &s : sentences) {
         all << firstBuffer[s];
@@ -216,6 +222,8 @@ int main(int argc, char *argv[])
                 "fresh-process rows, a fresh process that only loads espeak-ng and synthesises the sentence. "
                 "%d repetitions per sentence, %d fresh processes.\n\n",
                 repetitions, coldRuns);
+    if (!missed.isEmpty())
+        std::printf("missed: %s\n", qPrintable(missed.join(u"; "_s)));
     std::fflush(stdout);
-    return 0;
+    return missed.isEmpty() ? 0 : 1;
 }
