@@ -11,6 +11,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLocale>
 #include <QRegularExpression>
@@ -54,6 +56,10 @@ private Q_SLOTS:
     void altOSwitchesOff();
     void closeBoxAndBackShowsZeroAndKeepsTheCalculation();
     void longEntryShowsItsEnd();
+    void displayFitsEveryResult_data();
+    void displayFitsEveryResult();
+    void resultsShownWhole_data();
+    void resultsShownWhole();
     void keysAheadOfTheVoice_data();
     void keysAheadOfTheVoice();
     void offDropsWhatTheCalculatorStillHadToSay();
@@ -411,7 +417,72 @@ void TestFrmCalcular::longEntryShowsItsEnd()
     QCOMPARE(label->text(), digits);
     const QString shown = label->shownText();
     QVERIFY2(shown.startsWith(u'…') && shown.endsWith(u"4567890"), qPrintable(shown));
-    QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+    QCOMPARE(QFontInfo(label->shownFont()).pixelSize(), DisplayFloorPixels);
+    QVERIFY(QFontMetrics(label->shownFont()).horizontalAdvance(shown) <= label->textRect().width());
+}
+
+// Every text a result can be is shown whole, the font made smaller as far as it must and never
+// below the floor; only a typed entry longer than any result loses its start.
+void TestFrmCalcular::displayFitsEveryResult_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("zero keeps the display's own size") << u"0"_s << true;
+    QTest::newRow("the error") << u"Erro"_s << true;
+    QTest::newRow("100 ÷ 7") << u"14.2857142857143"_s << true;
+    QTest::newRow("0 F->C") << u"-17.7777777777778"_s << true;
+    QTest::newRow("1 ÷ 3") << u"0.333333333333333"_s << true;
+    QTest::newRow("the longest fixed form") << u"-0.000123456789012346"_s << true;
+    QTest::newRow("the longest, a tiny negative") << u"-1.23456789012346E-308"_s << true;
+    QTest::newRow("the largest negative") << u"-1.79769313486231E+308"_s << true;
+    QTest::newRow("eights with a comma") << u"-8,88888888888888E+288"_s << true;
+    QTest::newRow("a typed entry of 22 characters") << u"1234567890.12345678901"_s << true;
+    QTest::newRow("a typed entry of 40 characters") << u"1234567890"_s.repeated(4) << false;
+}
+
+void TestFrmCalcular::displayFitsEveryResult()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, whole);
+    QVERIFY(open());
+    auto *label = qobject_cast<DisplayLabel *>(window()->findChild<QLabel *>(u"Display"_s));
+    QVERIFY(label);
+    label->setText(text);
+    const QString shown = label->shownText();
+    const QFont font = label->shownFont();
+    QVERIFY2(QFontInfo(font).pixelSize() >= DisplayFloorPixels, qPrintable(QString::number(QFontInfo(font).pixelSize())));
+    QVERIFY(QFontMetricsF(font).horizontalAdvance(shown) <= label->textRect().width());
+    if (whole) {
+        QCOMPARE(shown, text);
+    } else {
+        QVERIFY2(shown.startsWith(u'…') && text.endsWith(shown.mid(1)) && shown.size() > 10, qPrintable(shown));
+        QCOMPARE(QFontInfo(font).pixelSize(), DisplayFloorPixels);
+    }
+    if (text.size() == 1)
+        QCOMPARE(font.pixelSize(), QFontInfo(label->font()).pixelSize());
+}
+
+// The results the keys give, on the screen: whole, their minus sign and first digits included.
+void TestFrmCalcular::resultsShownWhole_data()
+{
+    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<QString>("display");
+    QTest::newRow("100 ÷ 7") << u"cmd1 Cmd0 Cmd0 CmdDivide Cmd7 CmdEqual"_s << u"14.2857142857143"_s;
+    QTest::newRow("0 F->C") << u"Cmd0 CmdF2C"_s << u"-17.7777777777778"_s;
+    QTest::newRow("1 ÷ 3") << u"cmd1 CmdDivide cmd3 CmdEqual"_s << u"0.333333333333333"_s;
+    QTest::newRow("-1 ÷ 7 squared twice, sign changed") << u"cmd1 CmdToggle CmdDivide Cmd7 CmdEqual cmdSqr cmdSqr CmdToggle"_s
+                                         << u"-0.000416493127863393"_s;
+}
+
+void TestFrmCalcular::resultsShownWhole()
+{
+    QFETCH(QString, clicks);
+    QFETCH(QString, display);
+    QVERIFY(open());
+    click(clicks);
+    auto *label = qobject_cast<DisplayLabel *>(window()->findChild<QLabel *>(u"Display"_s));
+    QCOMPARE(label->text(), display);
+    QCOMPARE(label->shownText(), display);
 }
 
 namespace {
