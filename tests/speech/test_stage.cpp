@@ -319,6 +319,31 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!balloon->isVisible(), 5000);
     }
 
+    // The balloon shows the question tidied (one blank between words, none before "?"), so it is
+    // exactly as wide as the tidy text; the balloon, the log and the voice keep the exact text.
+    void balloonTidiesBlanksForTheEye()
+    {
+        const auto balloonSize = [this](const QString &text) {
+            speech::Stage stage({.window = true, .voice = false});
+            Screen somar(stage, QPoint(350, 450));
+            somar.assistant->Speak(text);
+            QSize size;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == u"speechBalloon"_s && w->isVisible())
+                    size = w->size();
+            [&] { QCOMPARE(speech::StageDiagnostics::balloonText(stage), text); }();
+            for (int i = 0; i < 20 && stage.speaking(); ++i)
+                clock.advance(0.5);
+            return size;
+        };
+        LogCapture log;
+        const QSize messy = balloonSize(u"Quanto é  6 mais  4 ?"_s);
+        const QSize tidy = balloonSize(u"Quanto é 6 mais 4?"_s);
+        QVERIFY(messy.isValid());
+        QCOMPARE(messy, tidy);
+        QCOMPARE(log.withPrefix(u"speak: "_s).value(0), u"speak: \"Quanto é  6 mais  4 ?\""_s);
+    }
+
     // A character already on view walks to where the next screen wants it.
     void moveToGlidesToPosition()
     {
