@@ -2,6 +2,7 @@
 // loads and shows the addition screen.
 #include "calculator.h"
 #include "commandline.h"
+#include "desktop.h"
 #include "drills.h"
 #include "funcoes.h"
 #include "screens.h"
@@ -28,12 +29,15 @@ int main(int argc, char *argv[])
     // (fontconfig reads it once per process, whichever thread asks first).
     QThreadPool::globalInstance()->start([] { FcInit(); });
 
-    // Windows are placed at fixed positions, which Wayland does not allow: prefer X11 (XWayland)
-    // when both are there, and fall back to whatever Qt finds otherwise.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    // Without a display Qt would abort in the application's constructor: the program says so
+    // itself and ends. Windows are placed at fixed positions, which Wayland does not allow: X11
+    // (XWayland) is preferred when both are there.
+    if (const std::optional<int> status = CheckWindowSystem(argc, argv))
+        return *status;
 
     QApplication app(argc, argv);
+    if (const std::optional<int> status = CheckWindowSystemStarted())
+        return *status;
     QApplication::setApplicationName(QStringLiteral("bolachim"));
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("bolachim"));
@@ -54,5 +58,8 @@ int main(int argc, char *argv[])
     AddCalculatorScreen(screens, stage);
 
     QTimer::singleShot(0, &screens, [&screens] { screens.show(QStringLiteral("frmSomar")); });
+    // Once the first window is built, the font database is there to ask (asking earlier would
+    // only read it sooner).
+    QTimer::singleShot(0, &screens, [] { WarnAboutFonts(); });
     return QApplication::exec();
 }

@@ -88,6 +88,13 @@ void Screen::showWindow()
         return;
     qCDebug(lcScreens).noquote() << "show" << name();
     m_window->show();
+    activate();
+}
+
+void Screen::activate()
+{
+    if (!isVisible())
+        return;
     m_window->raise();
     m_window->activateWindow();
 }

@@ -53,6 +53,9 @@ protected:
 
     // Makes the window visible without waiting for the load sequence to end.
     void showWindow();
+    // Brings the window on view to the front with the keyboard. Without a window manager nobody
+    // else does: a window that was shown, or that a closing box leaves behind, gets no keys.
+    void activate();
 
 private:
     bool eventFilter(QObject *watched, QEvent *event) override;

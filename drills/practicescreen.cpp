@@ -222,6 +222,8 @@ void PracticeScreen::welcome()
     const bool ok = box->exec() == QDialog::Accepted;
     Funcoes::ChildName = ok && box ? box->textValue() : QString();
     delete box;
+    // The keyboard goes back to the answer box, also where no window manager hands it back.
+    activate();
     speak(u"Olá "_s + Funcoes::ChildName + u". Eu sou o Bolachim."_s);
 }
 
@@ -308,6 +310,9 @@ void PracticeScreen::windowShownAgain()
     }
     Funcoes::FirstOperand = m_first;
     Funcoes::SecondOperand = m_second;
+    // The child comes back to answer: the keys go to the answer box, not to the button that
+    // led away.
+    m_answer->setFocus(Qt::OtherFocusReason);
 }
 
 // A press that lands after the window has left the screen does nothing: an access key presses

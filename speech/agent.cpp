@@ -61,7 +61,7 @@ AgentControl::AgentControl(Stage &stage, QObject *window)
     : QObject(window)
     , Characters(*this)
     , m_stage(&stage)
-    , m_id(stage.newOwner())
+    , m_id(stage.newOwner(window))
 {
     setObjectName(u"Agent1"_s);
 }

@@ -105,7 +105,8 @@ Q_SIGNALS:
 private:
     friend class AgentControl;
     friend struct StageDiagnostics;
-    quint64 newOwner();
+    // A new control, of the screen whose window is (or lies inside) `window`.
+    quint64 newOwner(QObject *window);
     std::unique_ptr<StagePrivate> d;
 };
 

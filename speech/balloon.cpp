@@ -18,8 +18,6 @@ constexpr int tailHeight = 18;
 constexpr int radius = 14;
 constexpr qreal border = 2.5;
 constexpr int maxTextWidth = 250;
-// How far the tail reaches down over the top of the character's head.
-constexpr int overlap = 8;
 
 const QColor paper(0xff, 0xfd, 0xf3);
 const QColor ink(0x1f, 0x2a, 0x1f);
@@ -28,11 +26,11 @@ const QColor edge(0x2f, 0x6b, 0x33);
 } // namespace
 
 Balloon::Balloon(QWidget *parent)
-    : QWidget(parent,
-              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-                  | Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint)
+    : QWidget(parent, stageWindowFlags | Qt::WindowTransparentForInput)
 {
     setObjectName(QStringLiteral("speechBalloon"));
+    // For tools that list windows; a screen reader reads the text being said instead.
+    setWindowTitle(QStringLiteral("Balão"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -47,7 +45,7 @@ Balloon::Balloon(QWidget *parent)
 
 Balloon::~Balloon() = default;
 
-void Balloon::say(const QString &text, const QRect &character)
+void Balloon::say(const QString &text, const QRect &character, const StageLayout &layout)
 {
     m_linger.stop();
     m_text = text;
@@ -55,9 +53,12 @@ void Balloon::say(const QString &text, const QRect &character)
     m_revealed = 0;
     setAccessibleName(text);
     layOut();
-    place(character);
-    show();
-    raiseStageWindow(this);
+    place(character, layout);
+    m_up = true;
+    if (!m_away) {
+        show();
+        raiseStageWindow(this);
+    }
     update();
 }
 
@@ -89,26 +90,16 @@ void Balloon::layOut()
     }
 }
 
-void Balloon::place(const QRect &character)
+void Balloon::place(const QRect &character, const StageLayout &layout)
 {
-    const QSize body(int(m_textSize.width()) + 2 * padding, int(m_textSize.height()) + 2 * padding);
-    const QSize whole(body.width() + 4, body.height() + tailHeight + 4);
-    QScreen *screen = QGuiApplication::screenAt(character.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-
-    // Above the head if there is room, else below the feet.
-    int y = character.top() + overlap - whole.height();
-    m_tailUp = y < area.top();
-    if (m_tailUp)
-        y = character.bottom() - overlap;
-    int x = character.center().x() - whole.width() / 2;
-    x = qBound(area.left(), x, qMax(area.left(), area.right() - whole.width()));
-    // The tail points at the head, as far as the balloon's round corners allow.
-    m_tailX = qBound(radius + 12, character.center().x() - x, whole.width() - radius - 12);
-
-    setGeometry(QRect(QPoint(x, y), whole));
+    const QSize body(int(m_textSize.width()) + 2 * padding + 4, int(m_textSize.height()) + 2 * padding + 4);
+    const BalloonPlace at = placeBalloon(layout, character, body, tailHeight);
+    // Another side or another tail is another picture, also when the size stays the same.
+    if (at.side != m_side || at.tip != m_tip)
+        update();
+    m_side = at.side;
+    m_tip = at.tip;
+    setGeometry(at.rect);
     if (!windowSystemIsX11())
         return;
     // The outline as the window's shape, for desktops without a compositing window manager.
@@ -122,29 +113,49 @@ void Balloon::place(const QRect &character)
     setMask(QBitmap::fromImage(shape.createAlphaMask()));
 }
 
-void Balloon::follow(const QRect &character)
+void Balloon::follow(const QRect &character, const StageLayout &layout)
 {
-    if (isVisible())
-        place(character);
+    if (m_up)
+        place(character, layout);
+}
+
+// The balloon's body: the whole window but the tail's strip on the side facing the character.
+QRectF Balloon::bodyRect() const
+{
+    QRectF body(2, 2, width() - 4, height() - 4);
+    switch (m_side) {
+    case BalloonSide::Above: body.setBottom(body.bottom() - tailHeight); break;
+    case BalloonSide::Below: body.setTop(body.top() + tailHeight); break;
+    case BalloonSide::Left: body.setRight(body.right() - tailHeight); break;
+    case BalloonSide::Right: body.setLeft(body.left() + tailHeight); break;
+    }
+    return body;
 }
 
 QPainterPath Balloon::outline() const
 {
-    const qreal top = m_tailUp ? tailHeight + 2 : 2;
-    const QRectF body(2, top, width() - 4, height() - tailHeight - 4);
+    const QRectF body = bodyRect();
     QPainterPath path;
     path.addRoundedRect(body, radius, radius);
+    // The tail drawn once, in the frame of the side it leaves from: `along` the body's edge and
+    // `out` of it towards the character.
+    const bool vertical = m_side == BalloonSide::Above || m_side == BalloonSide::Below;
+    const qreal base = vertical ? m_tip.x() + 4 : m_tip.y() + 4;
+    const qreal reach = vertical ? qAbs(m_tip.y() - (m_side == BalloonSide::Above ? body.bottom() : body.top()))
+                                 : qAbs(m_tip.x() - (m_side == BalloonSide::Left ? body.right() : body.left()));
+    auto at = [&](qreal along, qreal out) -> QPointF {
+        switch (m_side) {
+        case BalloonSide::Above: return {base + along, body.bottom() + out};
+        case BalloonSide::Below: return {base + along, body.top() - out};
+        case BalloonSide::Left: return {body.right() + out, base + along};
+        case BalloonSide::Right: return {body.left() - out, base + along};
+        }
+        return {};
+    };
     QPainterPath tail;
-    const qreal tx = m_tailX;
-    if (m_tailUp) {
-        tail.moveTo(tx - 11, body.top() + 1);
-        tail.quadTo(tx - 2, body.top() - tailHeight * 0.5, tx + 4, 1);
-        tail.quadTo(tx + 4, body.top() - tailHeight * 0.3, tx + 12, body.top() + 1);
-    } else {
-        tail.moveTo(tx - 12, body.bottom() - 1);
-        tail.quadTo(tx - 4, body.bottom() + tailHeight * 0.3, tx - 4, height() - 1);
-        tail.quadTo(tx + 2, body.bottom() + tailHeight * 0.5, tx + 11, body.bottom() - 1);
-    }
+    tail.moveTo(at(-12, -1));
+    tail.quadTo(at(-4, tailHeight * 0.3), at(-4, reach));
+    tail.quadTo(at(2, tailHeight * 0.5), at(11, -1));
     tail.closeSubpath();
     return path.united(tail);
 }
@@ -167,7 +178,21 @@ void Balloon::finish()
 void Balloon::dismiss()
 {
     m_linger.stop();
+    m_up = false;
     hide();
+}
+
+void Balloon::setAway(bool away)
+{
+    if (away == m_away)
+        return;
+    m_away = away;
+    if (away) {
+        hide();
+    } else if (m_up) {
+        show();
+        raiseStageWindow(this);
+    }
 }
 
 void Balloon::paintEvent(QPaintEvent *)
@@ -183,14 +208,15 @@ void Balloon::paintEvent(QPaintEvent *)
 
     if (!m_layout)
         return;
-    const qreal top = (m_tailUp ? tailHeight + 2 : 2) + padding;
+    const QRectF body = bodyRect();
     // The whole text faint, and what has been said drawn over it in full ink.
     QTextLayout::FormatRange said;
     said.start = 0;
     said.length = int(m_revealed);
     said.format.setForeground(ink);
     p.setPen(faintInk);
-    m_layout->draw(&p, QPointF((width() - m_textSize.width()) / 2.0, top), {said});
+    m_layout->draw(&p, QPointF(body.left() + (body.width() - m_textSize.width()) / 2.0, body.top() + padding),
+                   {said});
 }
 
 } // namespace speech

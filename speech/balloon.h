@@ -1,8 +1,12 @@
 // The speech balloon beside the character: shows the text being spoken, tidied for the eye
 // (balloontext.h: line breaks, one blank for many), the part already said in full ink and the
-// rest faint, and goes away a moment after the voice ends. A window of its own with the same manners
-// as the character's: frameless, transparent, never focused, transparent for the pointer.
+// rest faint, and goes away a moment after the voice ends. It stands on the side of the character
+// that the stage's placement rules choose, its tail pointing at the head. A window of its own,
+// frameless, transparent, never focused, transparent for the pointer and left alone by window
+// managers; assistive technology sees it as a tool tip named after the text being said.
 #pragma once
+
+#include "stageplacement.h"
 
 #include <QTextLayout>
 #include <QTimer>
@@ -20,14 +24,20 @@ public:
     ~Balloon() override;
 
     // Starts showing `text` next to `character` (screen pixels), nothing of it said yet.
-    void say(const QString &text, const QRect &character);
+    void say(const QString &text, const QRect &character, const StageLayout &layout);
     // The text up to `position` (in the screen's text) has been said.
     void reveal(qsizetype position);
     // The voice is done: all of it in full ink, and away after a moment.
     void finish();
     // Follows the character as it moves.
-    void follow(const QRect &character);
+    void follow(const QRect &character, const StageLayout &layout);
     void dismiss();
+    // Out of sight while the character is away (the child's windows are not on view); what it
+    // shows and its time to go keep running.
+    void setAway(bool away);
+    // Up, away or not.
+    bool isUp() const { return m_up; }
+    BalloonSide side() const { return m_side; }
 
     QString text() const { return m_text; }
     qsizetype revealed() const { return m_revealed; }
@@ -40,7 +50,8 @@ protected:
 
 private:
     void layOut();
-    void place(const QRect &character);
+    void place(const QRect &character, const StageLayout &layout);
+    QRectF bodyRect() const;
     QPainterPath outline() const;
 
     QString m_text;
@@ -48,8 +59,10 @@ private:
     qsizetype m_revealed = 0;
     std::unique_ptr<QTextLayout> m_layout;
     QSizeF m_textSize;
-    bool m_tailUp = false; // below the character, the tail points up
-    int m_tailX = 0;
+    BalloonSide m_side = BalloonSide::Above;
+    QPoint m_tip; // where the tail ends, in the balloon's pixels
+    bool m_up = false;
+    bool m_away = false;
     QTimer m_linger;
 };
 

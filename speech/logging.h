@@ -3,6 +3,8 @@
 //   speak: "<text>"             each Speak call, in call order (JSON string)
 //   voice: "<text>"             the reading handed to the voice, when it differs from the text
 //   utterance start: "<text>"   and   utterance end: "<text>"
+//   place: <x>,<y>              where the stage puts the character's art (top-left, screen pixels)
+//   repeat: "<text>"            a click on the character asks for its last sentence again
 //   audio: connected (<server>) | audio: no server (<why>) | audio: no device (<why>) | audio: lost (<why>)
 #pragma once
 

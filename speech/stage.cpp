@@ -8,8 +8,11 @@
 #include "pause.h"
 #include "speaker.h"
 #include "stagediagnostics.h"
+#include "stageplacement.h"
 #include "stagewindow.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHash>
@@ -44,7 +47,37 @@ constexpr QPoint defaultPosition(460, 240);
 // Between the last screen releasing the character and the character leaving: a screen that is
 // replaced by another (unload, then load) keeps it on stage.
 constexpr int leaveDelayMs = 400;
+// Between the last of the child's windows leaving the view and the character hiding: a screen that
+// hides itself and shows the next one (or is replaced by it) keeps the character in sight.
+constexpr int awayDelayMs = 250;
 constexpr int frameMs = 33;
+
+// Assistive technology sees the balloon as a tool tip named after the text being said, not as a
+// second window beside the screen's.
+QAccessibleInterface *balloonAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1StringView(Balloon::staticMetaObject.className()) && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::ToolTip);
+    return nullptr;
+}
+
+// The controls of a window that the character should keep clear of: the widgets on view that
+// hold nothing else on view.
+QList<QRect> controlsOf(const QWidget *window)
+{
+    QList<QRect> rects;
+    const QList<QWidget *> children = window->findChildren<QWidget *>();
+    for (const QWidget *c : children) {
+        if (c->isWindow() || !c->isVisibleTo(window))
+            continue;
+        const bool holdsOthers = std::any_of(children.begin(), children.end(), [c](const QWidget *o) {
+            return o->parentWidget() == c && !o->isWindow() && o->isVisibleTo(c);
+        });
+        if (!holdsOthers)
+            rects.append(QRect(c->mapToGlobal(QPoint(0, 0)), c->size()));
+    }
+    return rects;
+}
 
 qint64 steadyNs()
 {
@@ -101,6 +134,7 @@ public:
         QString language;
         CharacterArt::Voice style;
         qint64 speakNs;
+        bool repeat = false; // asked by a click on the character, not by a Speak call
     };
     struct Current
     {
@@ -134,7 +168,22 @@ public:
     QHash<QString, std::shared_ptr<const CharacterFile>> files;
     QHash<quint64, Loaded> loaded;
     QSet<quint64> showing;
+    // Where the screens (or the child, by dragging) asked the character to stand, and where the
+    // stage put it.
     std::optional<QPoint> position;
+    std::optional<QPoint> placed;
+    // Dragged there by the child: it stays where it was let go until the next Show or MoveTo.
+    bool dragged = false;
+    // The last request started, which a click on the character asks for again.
+    std::optional<Request> lastSaid;
+
+    // The window of each control's screen, and those windows, the one last shown or activated
+    // first: the first on view is the window the character keeps clear of.
+    QHash<quint64, QPointer<QWidget>> screenWindows;
+    QList<QPointer<QWidget>> viewOrder;
+    QMargins frameMargins; // what the window manager adds around a window, as last seen
+    QTimer viewTimer;
+    QTimer awayTimer;
 
     std::unique_ptr<CharacterWindow> window;
     std::unique_ptr<Balloon> balloon;
@@ -152,6 +201,16 @@ public:
     void dropWaiting(const std::function<bool(const Request &)> &drop);
     void ensureSpeaker();
     void ensureWindow();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void bringForward(QWidget *w);
+    QWidget *windowOnView() const;
+    bool screensAway() const;
+    StageLayout layout() const;
+    void updateView();
+    void place();
+    void comeBack();
+    void repeat();
+    void dropped(QPoint topLeft);
     void startNext();
     void finish();
     void tick();
@@ -207,6 +266,16 @@ StagePrivate::StagePrivate(Stage &stage, StageOptions o)
     tickTimer.setSingleShot(true);
     tickTimer.setTimerType(Qt::PreciseTimer);
     connect(&tickTimer, &QTimer::timeout, this, [this] { tick(); });
+    viewTimer.setSingleShot(true);
+    connect(&viewTimer, &QTimer::timeout, this, [this] { updateView(); });
+    awayTimer.setSingleShot(true);
+    awayTimer.setInterval(awayDelayMs);
+    connect(&awayTimer, &QTimer::timeout, this, [this] {
+        if (window && screensAway()) {
+            window->setAway(true);
+            balloon->setAway(true);
+        }
+    });
     leaveTimer.setSingleShot(true);
     connect(&leaveTimer, &QTimer::timeout, this, [this] {
         if (showing.isEmpty() && window) {
@@ -264,10 +333,16 @@ void StagePrivate::ensureWindow()
 {
     if (window)
         return;
+    static const bool accessibleBalloon = (QAccessible::installFactory(balloonAccessible), true);
+    Q_UNUSED(accessibleBalloon);
     window = std::make_unique<CharacterWindow>();
     balloon = std::make_unique<Balloon>();
     connect(window.get(), &CharacterWindow::characterMoved, this,
-            [this] { balloon->follow(window->characterRect()); });
+            [this] { balloon->follow(window->characterRect(), layout()); });
+    connect(window.get(), &CharacterWindow::clicked, this, [this] { repeat(); });
+    connect(window.get(), &CharacterWindow::dropped, this, [this](QPoint at) { dropped(at); });
+    // A balloon never points at a character that is not there.
+    connect(window.get(), &CharacterWindow::closed, this, [this] { balloon->dismiss(); });
     // Our windows ask never to be activated; where a window system activates them anyway, the
     // window the child was using gets its activation back at once.
     lastFocusWindow = QGuiApplication::focusWindow();
@@ -302,6 +377,185 @@ void StagePrivate::goSilent(qint64 fromMs)
     current->silentZeroMs = currentClock().steadyMs() - fromMs;
 }
 
+// The screens' windows: which of them is on view, and where, decides where the character stands.
+bool StagePrivate::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        bringForward(static_cast<QWidget *>(watched));
+        // The window manager raised the child's window: ours go back on top of it.
+        if (window && window->isOnStage() && !window->isAway()) {
+            raiseStageWindow(window.get());
+            if (balloon->isUp())
+                raiseStageWindow(balloon.get());
+        }
+        viewTimer.start(0);
+        break;
+    case QEvent::Show:
+        bringForward(static_cast<QWidget *>(watched));
+        viewTimer.start(0);
+        break;
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Close:
+        viewTimer.start(0);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void StagePrivate::bringForward(QWidget *w)
+{
+    viewOrder.removeIf([w](const QPointer<QWidget> &p) { return !p || p == w; });
+    viewOrder.prepend(w);
+}
+
+// The window the character keeps clear of: the child's window on view that was shown or activated
+// last, or one about to come into view for the first time (its load is running).
+QWidget *StagePrivate::windowOnView() const
+{
+    for (const QPointer<QWidget> &w : viewOrder) {
+        if (w && w->isVisible() && !w->isMinimized())
+            return w;
+    }
+    for (const QPointer<QWidget> &w : viewOrder) {
+        if (w && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            return w;
+    }
+    return nullptr;
+}
+
+// None of the screens that hold the character has its window on view (all hidden or minimised).
+// A screen without a window of its own (tests) always counts as on view.
+bool StagePrivate::screensAway() const
+{
+    if (showing.isEmpty())
+        return false;
+    for (quint64 owner : showing) {
+        const QWidget *w = screenWindows.value(owner);
+        if (!w || (w->isVisible() && !w->isMinimized()) || !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            return false;
+    }
+    return true;
+}
+
+StageLayout StagePrivate::layout() const
+{
+    StageLayout l;
+    QScreen *screen = nullptr;
+    if (QWidget *w = windowOnView()) {
+        screen = w->screen();
+        QRect frame = w->frameGeometry();
+        // Not framed yet (not shown yet): as large as the window manager made the frames so far.
+        if (frame == w->geometry())
+            frame = frame.marginsAdded(frameMargins);
+        l.window = frame;
+        l.controls = controlsOf(w);
+    }
+    if (!screen && window && window->art())
+        screen = QGuiApplication::screenAt(window->characterRect().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    l.area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    return l;
+}
+
+// Something changed about the child's windows: hide with them, come back with them, and stand
+// clear of the one on view.
+void StagePrivate::updateView()
+{
+    for (const QPointer<QWidget> &w : std::as_const(viewOrder)) {
+        if (w && w->isVisible() && w->frameGeometry() != w->geometry()) {
+            frameMargins = QMargins(w->geometry().left() - w->frameGeometry().left(),
+                                    w->geometry().top() - w->frameGeometry().top(),
+                                    w->frameGeometry().right() - w->geometry().right(),
+                                    w->frameGeometry().bottom() - w->geometry().bottom());
+            break;
+        }
+    }
+    if (!window)
+        return;
+    if (screensAway()) {
+        if (!window->isAway() && !awayTimer.isActive())
+            awayTimer.start();
+    } else {
+        awayTimer.stop();
+        window->setAway(false);
+        balloon->setAway(false);
+    }
+    place();
+}
+
+// Puts the character where the rules say for the place asked, and the balloon beside it.
+void StagePrivate::place()
+{
+    if (!window || !window->art() || !position)
+        return;
+    const StageLayout l = layout();
+    const QPoint at = dragged && placed ? *placed : placeCharacter(l, window->art()->size, *position);
+    if (at != placed) {
+        placed = at;
+        qCDebug(lcSpeech).noquote() << u"place: %1,%2"_s.arg(at.x()).arg(at.y());
+        window->moveCharacter(at);
+    }
+    balloon->follow(window->characterRect(), l);
+}
+
+// A Show or a Speak brings back a character that someone closed.
+void StagePrivate::comeBack()
+{
+    if (!window || window->isOnStage() || showing.isEmpty())
+        return;
+    place();
+    window->appear();
+}
+
+void StagePrivate::repeat()
+{
+    if (!lastSaid)
+        return;
+    // A second click before the first repeat has started asks for nothing more.
+    if (std::any_of(queue.cbegin(), queue.cend(), [this](const Request &r) { return r.repeat; }))
+        return;
+    Request r = *lastSaid;
+    if (!loaded.contains(r.owner)) {
+        // The screen that said it has gone: one that holds the character now says it again.
+        if (showing.isEmpty())
+            return;
+        r.owner = *showing.cbegin();
+        if (QWidget *w = windowOnView()) {
+            for (auto it = screenWindows.cbegin(); it != screenWindows.cend(); ++it)
+                if (it.value() == w && showing.contains(it.key()))
+                    r.owner = it.key();
+        }
+    }
+    r.repeat = true;
+    r.speakNs = steadyNs();
+    qCDebug(lcSpeech).noquote() << "repeat:" << jsonString(r.text);
+    queue.append(std::move(r));
+    startNext();
+}
+
+void StagePrivate::dropped(QPoint topLeft)
+{
+    const StageLayout l = layout();
+    const QSize size = window->art()->size;
+    const QPoint at(qBound(l.area.left(), topLeft.x(), qMax(l.area.left(), l.area.left() + l.area.width() - size.width())),
+                    qBound(l.area.top(), topLeft.y(), qMax(l.area.top(), l.area.top() + l.area.height() - size.height())));
+    position = at;
+    dragged = true;
+    if (at != placed) {
+        placed = at;
+        qCDebug(lcSpeech).noquote() << u"place: %1,%2"_s.arg(at.x()).arg(at.y());
+    }
+    if (at != topLeft)
+        window->moveCharacter(at);
+}
+
 void StagePrivate::startNext()
 {
     if (current || queue.isEmpty())
@@ -323,9 +577,11 @@ void StagePrivate::startNext()
     clockMoved = connect(&currentClock(), &Clock::moved, this, [this] { tick(); });
 
     qCDebug(lcSpeech).noquote() << "utterance start:" << jsonString(r.text);
+    lastSaid = r;
     if (window && window->isOnStage()) {
-        raiseStageWindow(window.get());
-        balloon->say(r.text, window->characterRect());
+        if (!window->isAway())
+            raiseStageWindow(window.get());
+        balloon->say(r.text, window->characterRect(), layout());
     }
     const QString text = r.text;
     Q_EMIT q.utteranceStarted(text);
@@ -341,7 +597,7 @@ void StagePrivate::finish()
         speaker->stop(done.seq);
     if (window) {
         window->setMouth(Viseme::Rest);
-        if (balloon->isVisible())
+        if (balloon->isUp())
             balloon->finish();
     }
     qCDebug(lcSpeech).noquote() << "utterance end:" << jsonString(done.request.text);
@@ -440,7 +696,7 @@ void StagePrivate::animate(qint64 pos)
         }
     }
     window->setMouth(mouth);
-    if (balloon->isVisible())
+    if (balloon->isUp())
         balloon->reveal(said);
 }
 
@@ -529,9 +785,18 @@ Stage::Stage(StageOptions options, QObject *parent)
 
 Stage::~Stage() = default;
 
-quint64 Stage::newOwner()
+quint64 Stage::newOwner(QObject *window)
 {
-    return d->nextOwner++;
+    const quint64 owner = d->nextOwner++;
+    QWidget *w = nullptr;
+    for (QObject *o = window; o && !w; o = o->parent())
+        if (o->isWidgetType())
+            w = static_cast<QWidget *>(o)->window();
+    if (w) {
+        d->screenWindows.insert(owner, w);
+        w->installEventFilter(d.get());
+    }
+    return owner;
 }
 
 QList<QueuedUtterance> Stage::pending() const
@@ -596,24 +861,25 @@ void Stage::show(quint64 owner)
         return;
     d->showing.insert(owner);
     d->leaveTimer.stop();
+    if (QWidget *w = d->screenWindows.value(owner))
+        d->bringForward(w);
     if (!d->options.window)
         return;
     d->ensureWindow();
     d->window->setArt(it->file, it->art);
+    // A screen change: a place the child dragged the character to is given up.
+    d->dragged = false;
+    if (!d->position)
+        d->position = defaultPosition;
     if (!d->window->isOnStage()) {
-        if (!d->position) {
-            QRect area(0, 0, 1024, 768);
-            if (QScreen *screen = QGuiApplication::primaryScreen())
-                area = screen->availableGeometry();
-            const QSize size = it->art->size;
-            d->position = QPoint(qBound(area.left(), defaultPosition.x(), area.right() - size.width()),
-                                 qBound(area.top(), defaultPosition.y(), area.bottom() - size.height()));
-        }
-        d->window->moveCharacter(*d->position);
+        d->place();
         d->window->appear();
-    } else {
+    } else if (!d->window->isAway()) {
         raiseStageWindow(d->window.get());
     }
+    // The place is judged once the load sequence that showed it has run (its MoveTo included)
+    // and with the window it brings into view.
+    d->viewTimer.start(0);
 }
 
 void Stage::moveTo(quint64 owner, int x, int y)
@@ -621,8 +887,8 @@ void Stage::moveTo(quint64 owner, int x, int y)
     if (!d->loaded.contains(owner))
         return;
     d->position = QPoint(x, y);
-    if (d->window)
-        d->window->moveCharacter(*d->position);
+    d->dragged = false;
+    d->place();
 }
 
 RequestId Stage::speak(quint64 owner, const QString &text, int languageId)
@@ -648,6 +914,7 @@ RequestId Stage::speak(quint64 owner, const QString &text, int languageId)
     const RequestId id = r.id;
     Q_EMIT speakRequested(text);
     d->queue.append(std::move(r));
+    d->comeBack();
     d->startNext();
     return id;
 }
@@ -671,8 +938,11 @@ void Stage::release(quint64 owner)
 {
     d->dropWaiting([owner](const StagePrivate::Request &r) { return r.owner == owner; });
     d->loaded.remove(owner);
+    if (QWidget *w = d->screenWindows.take(owner))
+        w->removeEventFilter(d.get());
     if (d->showing.remove(owner) && d->showing.isEmpty())
         d->leaveTimer.start(leaveDelayMs);
+    d->viewTimer.start(0);
 }
 
 // Diagnostics
@@ -695,12 +965,12 @@ int StageDiagnostics::mouth(const Stage &stage)
 
 QString StageDiagnostics::balloonText(const Stage &stage)
 {
-    return stage.d->balloon && stage.d->balloon->isVisible() ? stage.d->balloon->text() : QString();
+    return stage.d->balloon && stage.d->balloon->isUp() ? stage.d->balloon->text() : QString();
 }
 
 qsizetype StageDiagnostics::balloonRevealed(const Stage &stage)
 {
-    return stage.d->balloon && stage.d->balloon->isVisible() ? stage.d->balloon->revealed() : 0;
+    return stage.d->balloon && stage.d->balloon->isUp() ? stage.d->balloon->revealed() : 0;
 }
 
 } // namespace speech

@@ -1,13 +1,18 @@
 #include "stagewindow.h"
 
+#include <QApplication>
 #include <QBitmap>
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QSvgRenderer>
 #include <QtMath>
+
+#include <utility>
 
 namespace speech {
 
@@ -46,9 +51,7 @@ void raiseStageWindow(QWidget *window)
 }
 
 CharacterWindow::CharacterWindow(QWidget *parent)
-    : QWidget(parent,
-              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-                  | Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint)
+    : QWidget(parent, stageWindowFlags)
 {
     setObjectName(QStringLiteral("characterWindow"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -197,8 +200,10 @@ void CharacterWindow::appear()
     m_scale = 0.25;
     m_opacity = 0;
     updateMask();
-    show();
-    raiseStageWindow(this);
+    if (!m_away) {
+        show();
+        raiseStageWindow(this);
+    }
     m_appear.start();
     scheduleBlink();
 }
@@ -249,6 +254,85 @@ void CharacterWindow::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
     Q_EMIT characterMoved();
+}
+
+void CharacterWindow::setAway(bool away)
+{
+    if (away == m_away)
+        return;
+    m_away = away;
+    if (away) {
+        m_pressAt.reset();
+        m_dragging = false;
+        hide();
+    } else if (m_onStage || m_appear.state() == QAbstractAnimation::Running) {
+        show();
+        raiseStageWindow(this);
+    }
+}
+
+// Whether the character's body (not the room around it) is drawn at `point` of the window.
+static bool onBody(const QPixmap &body, const QTransform &frame, QPointF point, int margin)
+{
+    if (body.isNull())
+        return false;
+    const QPointF art = frame.inverted().map(point) - QPointF(margin, margin);
+    const QPoint pixel = (art * body.devicePixelRatio()).toPoint();
+    const QImage image = body.toImage();
+    return image.valid(pixel) && qAlpha(image.pixel(pixel)) > 12;
+}
+
+void CharacterWindow::mousePressEvent(QMouseEvent *event)
+{
+    renderLayers();
+    if (event->button() != Qt::LeftButton || !m_onStage || !onBody(m_body, frameTransform(), event->position(), margin)) {
+        event->ignore();
+        return;
+    }
+    m_pressAt = event->globalPosition();
+    m_pressWindowAt = pos();
+    m_dragging = false;
+}
+
+void CharacterWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressAt || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPointF moved = event->globalPosition() - *m_pressAt;
+    if (!m_dragging && moved.manhattanLength() < QApplication::startDragDistance())
+        return;
+    if (!m_dragging) {
+        m_dragging = true;
+        m_glide.stop();
+        m_tilt = 0;
+    }
+    move(m_pressWindowAt + moved.toPoint());
+}
+
+void CharacterWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_pressAt || event->button() != Qt::LeftButton)
+        return;
+    m_pressAt.reset();
+    if (std::exchange(m_dragging, false))
+        Q_EMIT dropped(characterRect().topLeft());
+    else
+        Q_EMIT clicked();
+}
+
+// Window managers leave this window alone, but a close can still come (from the window system or
+// the program): the character goes off stage, and the next Show or Speak brings it back.
+void CharacterWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    m_onStage = false;
+    m_pressAt.reset();
+    m_dragging = false;
+    m_blinkTimer.stop();
+    m_glide.stop();
+    m_appear.stop();
+    m_scale = 0;
+    Q_EMIT closed();
 }
 
 void CharacterWindow::setMouth(Viseme viseme)

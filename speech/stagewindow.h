@@ -1,7 +1,9 @@
 // The character's window: the character alone on the desktop, drawn from its SVG layers on a
-// transparent background. Frameless, above other windows, never focused, not in the task bar,
-// transparent for the pointer, and never a reason for the program to stay open. It appears with a
-// short animation, glides when moved, blinks now and then and shows the mouth shape it is given.
+// transparent background. Frameless, above other windows, never focused, not in the task bar, and
+// never a reason for the program to stay open. Only the character's body takes the pointer: the
+// child can drag it aside or click it; everywhere else a click goes to what lies below. It appears
+// with a short animation, glides when moved, blinks now and then and shows the mouth shape it is
+// given.
 #pragma once
 
 #include "characterfile.h"
@@ -14,6 +16,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace speech {
 
@@ -23,6 +26,14 @@ namespace speech {
 bool windowSystemIsX11();
 // Brings a window of ours to the top, where the window system lets a program do that.
 void raiseStageWindow(QWidget *window);
+
+// The manners of the character's and the balloon's windows. Window managers frame every window
+// they manage, undecorated ones too, and the frame takes the clicks that the window's own shape
+// lets through (measured under openbox, openbox with picom, and xfwm4): so these windows bypass
+// the window manager. Nothing frames, lists, focuses or closes them then; the stage itself keeps
+// them above the child's windows and hides them with those.
+inline constexpr Qt::WindowFlags stageWindowFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+    | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint | Qt::X11BypassWindowManagerHint;
 
 class CharacterWindow : public QWidget
 {
@@ -50,12 +61,27 @@ public:
     void setMouth(Viseme viseme);
     Viseme mouth() const { return m_mouth; }
 
+    // Out of sight while the child's windows are not on view; on stage all the same, so that it
+    // comes back as it was.
+    void setAway(bool away);
+    bool isAway() const { return m_away; }
+
 Q_SIGNALS:
     void characterMoved();
+    // The child pressed the character and let go without moving it.
+    void clicked();
+    // The child dragged the character and let it go with its art at `topLeft`.
+    void dropped(QPoint topLeft);
+    // Someone closed the window (it is off stage now).
+    void closed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     enum class Eyes { Open, Half, Closed };
@@ -74,6 +100,11 @@ private:
     std::array<QPixmap, visemeCount> m_mouths;
 
     bool m_onStage = false;
+    bool m_away = false;
+    // A press on the body: where the pointer and the window were, and whether it became a drag.
+    std::optional<QPointF> m_pressAt;
+    QPoint m_pressWindowAt;
+    bool m_dragging = false;
     Viseme m_mouth = Viseme::Rest;
     Eyes m_eyesShown = Eyes::Open;
 

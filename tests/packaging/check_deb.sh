@@ -41,6 +41,7 @@ for pkg in espeak-ng-data qt6-translations-l10n; do
     has "$depends" $pkg && fail "Depends names $pkg"
 done
 has "$recommends" qt6-translations-l10n || fail "Recommends lacks qt6-translations-l10n"
+has "$recommends" qt6-wayland || fail "Recommends lacks qt6-wayland"
 twice=$(sed 's/, /\n/g' <<<"$depends" | awk '{print $1}' | sort | uniq -d)
 [[ -z $twice ]] || fail "Depends names a package twice: $twice"
 [[ $(dpkg-deb -f "$deb" Section) == education ]] || fail "Section is not education"

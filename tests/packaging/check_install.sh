@@ -102,6 +102,15 @@ if [[ -f $desktop ]]; then
     done
 fi
 
+# Without a display the installed program says so, in Portuguese and in English, and ends with
+# status 1 (Qt alone would abort).
+if [[ -x $stage/bin/bolachim ]]; then
+    said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE \
+               XDG_RUNTIME_DIR="$destdir" "$stage/bin/bolachim" 2>&1 >/dev/null); rc=$?
+    expected=$'Bolachim precisa de uma área de trabalho gráfica (nenhum display encontrado).\nBolachim needs a graphical desktop: no display found.'
+    [[ $rc -eq 1 && $said == "$expected" ]] || fail "without a display the program ended with $rc, saying: $said"
+fi
+
 if ((failures)); then
     echo "$failures check(s) failed"
     exit 1

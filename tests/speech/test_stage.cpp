@@ -4,8 +4,12 @@
 #include "stagediagnostics.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QScreen>
+#include <QAccessible>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
@@ -31,6 +35,52 @@ struct Screen
     speech::AgentControl *agent;
     speech::AgentCharacter *assistant;
 };
+
+QWidget *stageWidget(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name)
+            return w;
+    return nullptr;
+}
+
+// A screen with a window of its own on view: a title, a row of boxes and a row of buttons, as
+// the practice screens have.
+struct WindowScreen
+{
+    WindowScreen(speech::Stage &stage, QRect geometry, std::optional<QPoint> at)
+        : window(std::make_unique<QWidget>())
+    {
+        window->setWindowTitle(u"Divisão"_s);
+        window->setGeometry(geometry);
+        int x = 16;
+        for (const QString &caption : {u"Calcular"_s, u"Somar"_s, u"Multiplicar"_s, u"Sair"_s}) {
+            auto *b = new QPushButton(caption, window.get());
+            b->setGeometry(x, geometry.height() - 50, 64, 33);
+            x += 72;
+        }
+        auto *answer = new QLineEdit(window.get());
+        answer->setGeometry(160, 104, 65, 33);
+        window->show();
+        agent = new speech::AgentControl(stage, window.get());
+        assistant = speech::SetUpCharacter(*agent, at);
+    }
+    std::unique_ptr<QWidget> window;
+    speech::AgentControl *agent;
+    speech::AgentCharacter *assistant;
+};
+
+// A press and a release of the left button on the character's body, `by` apart (a drag when
+// they are apart).
+void pressAndRelease(QWidget *character, QPoint by)
+{
+    const QPoint body = character->rect().center();
+    QTest::mousePress(character, Qt::LeftButton, {}, body);
+    if (!by.isNull())
+        QTest::mouseMove(character, body + by);
+    // The window has followed the pointer: the release is on the same spot of the body.
+    QTest::mouseRelease(character, Qt::LeftButton, {}, body);
+}
 
 } // namespace
 
@@ -278,10 +328,17 @@ private Q_SLOTS:
         QVERIFY(character);
         QTRY_VERIFY(character->isVisible());
         QCOMPARE(character->windowTitle(), u"Snapper"_s);
+        // Left alone by window managers (a frame would take the clicks around it); only the
+        // character's body takes the pointer, the balloon none of it.
         const Qt::WindowFlags flags = character->windowFlags();
         for (Qt::WindowType f : {Qt::Tool, Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint,
-                                 Qt::WindowDoesNotAcceptFocus, Qt::WindowTransparentForInput})
+                                 Qt::WindowDoesNotAcceptFocus, Qt::X11BypassWindowManagerHint})
             QVERIFY(flags.testFlag(f));
+        QVERIFY(!flags.testFlag(Qt::WindowTransparentForInput));
+        QWidget *balloon = stageWidget(u"speechBalloon"_s);
+        QVERIFY(balloon);
+        QVERIFY(balloon->windowFlags().testFlag(Qt::WindowTransparentForInput));
+        QVERIFY(balloon->windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
         QVERIFY(character->testAttribute(Qt::WA_TranslucentBackground));
         QVERIFY(character->testAttribute(Qt::WA_ShowWithoutActivating));
         QVERIFY(!character->testAttribute(Qt::WA_QuitOnClose));
@@ -380,6 +437,196 @@ private Q_SLOTS:
         QVERIFY(character->isVisible());
         next.agent->release();
         QTRY_VERIFY_WITH_TIMEOUT(!character->isVisible(), 3000);
+    }
+
+    // The character keeps clear of the window on view, and so does its balloon; the stage logs
+    // where it put the character, which is where it stands.
+    void characterAndBalloonClearOfWindow_data()
+    {
+        QTest::addColumn<QPoint>("request");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("asked onto the window") << QPoint(350, 350) << true;
+        QTest::newRow("asked beside it") << QPoint(500, 120) << false;
+    }
+    void characterAndBalloonClearOfWindow()
+    {
+        QFETCH(QPoint, request);
+        QFETCH(bool, moved);
+        LogCapture log;
+        speech::Stage stage({.window = true, .voice = false});
+        WindowScreen div(stage, QRect(151, 89, 310, 281), request);
+        div.assistant->Speak(u"Quanto é  8 dividido por  2 ?"_s);
+        QWidget *character = stageWidget(u"characterWindow"_s);
+        QWidget *balloon = stageWidget(u"speechBalloon"_s);
+        QVERIFY(character && balloon);
+        QTRY_VERIFY(character->isVisible() && balloon->isVisible());
+
+        const QRect frame = div.window->frameGeometry();
+        const QRect art(character->geometry().topLeft() + QPoint(14, 14), QSize(150, 150));
+        QTRY_COMPARE_WITH_TIMEOUT(log.withPrefix(u"place: "_s).value(log.withPrefix(u"place: "_s).size() - 1),
+                                  u"place: %1,%2"_s.arg(art.x()).arg(art.y()), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!character->geometry().adjusted(14, 14, -14, -14).intersects(frame), 3000);
+        QCOMPARE(art.topLeft() != request, moved);
+        QVERIFY(!balloon->geometry().intersects(frame));
+        const QRect screen = character->screen()->availableGeometry();
+        QVERIFY(screen.contains(balloon->geometry()));
+        QVERIFY(screen.contains(character->geometry().adjusted(14, 14, -14, -14)));
+    }
+
+    // With no window of the child's on view (minimised, or hidden), the character and its
+    // balloon hide at once; the voice goes on. They come back with the window.
+    void hidesWithTheWindow_data()
+    {
+        QTest::addColumn<bool>("minimise");
+        QTest::newRow("window minimised") << true;
+        QTest::newRow("window hidden") << false;
+    }
+    void hidesWithTheWindow()
+    {
+        QFETCH(bool, minimise);
+        speech::Stage stage({.window = true, .voice = false});
+        WindowScreen div(stage, QRect(151, 89, 310, 281), QPoint(350, 350));
+        QSignalSpy finished(&stage, &speech::Stage::utteranceFinished);
+        div.assistant->Speak(u"Quanto é  8 dividido por  2 ?"_s);
+        div.assistant->Speak(u"Muito bem!"_s);
+        QWidget *character = stageWidget(u"characterWindow"_s);
+        QWidget *balloon = stageWidget(u"speechBalloon"_s);
+        QTRY_VERIFY(character->isVisible() && balloon->isVisible());
+
+        if (minimise)
+            div.window->showMinimized();
+        else
+            div.window->hide();
+        QElapsedTimer gone;
+        gone.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!character->isVisible() && !balloon->isVisible(), 1000);
+        QVERIFY(gone.elapsed() < 600);
+        // Speech goes on unseen.
+        for (int i = 0; i < 10 && finished.isEmpty(); ++i)
+            clock.advance(0.5);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(stage.speaking());
+        QTest::qWait(100);
+        QVERIFY(!character->isVisible() && !balloon->isVisible());
+
+        if (minimise)
+            div.window->showNormal();
+        else
+            div.window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(character->isVisible(), 1000);
+        QVERIFY(balloon->isVisible());
+        QCOMPARE(speech::StageDiagnostics::balloonText(stage), u"Muito bem!"_s);
+    }
+
+    // A drag moves the character, the balloon with it, and it stays there until the next screen
+    // change; a press and release without moving asks for the last sentence again.
+    void dragMovesClickRepeats()
+    {
+        LogCapture log;
+        speech::Stage stage({.window = true, .voice = false});
+        WindowScreen div(stage, QRect(151, 89, 310, 281), QPoint(500, 120));
+        QWidget *character = stageWidget(u"characterWindow"_s);
+        QTRY_VERIFY(character->isVisible());
+        QTest::qWait(500); // it has appeared
+
+        // Before any sentence, a click does nothing.
+        pressAndRelease(character, {});
+        QTest::qWait(50);
+        QVERIFY(!stage.speaking());
+        QVERIFY(log.withPrefix(u"repeat: "_s).isEmpty());
+
+        div.assistant->Speak(u"Quanto é  8 dividido por  2 ?"_s);
+        QWidget *balloon = stageWidget(u"speechBalloon"_s);
+        QTRY_VERIFY(balloon->isVisible());
+        const QPoint from = character->pos();
+        const QRect balloonFrom = balloon->geometry();
+        pressAndRelease(character, QPoint(60, 90));
+        QCOMPARE(character->pos(), from + QPoint(60, 90));
+        // The balloon has followed: its tail reaches the character where it stands now.
+        QVERIFY(balloon->geometry() != balloonFrom);
+        QVERIFY(balloon->geometry().intersects(character->geometry().adjusted(14, 14, -14, -14)));
+        QCOMPARE(log.withPrefix(u"place: "_s).constLast(),
+                 u"place: %1,%2"_s.arg(from.x() + 60 + 14).arg(from.y() + 90 + 14));
+        QVERIFY(log.withPrefix(u"repeat: "_s).isEmpty());
+        for (int i = 0; i < 20 && stage.speaking(); ++i)
+            clock.advance(0.5);
+        QVERIFY(!stage.speaking());
+
+        // A click: the same sentence again, through the queue, logged as a repeat, not a Speak.
+        QSignalSpy started(&stage, &speech::Stage::utteranceStarted);
+        pressAndRelease(character, {});
+        QCOMPARE(character->pos(), from + QPoint(60, 90));
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started[0][0].toString(), u"Quanto é  8 dividido por  2 ?"_s);
+        QCOMPARE(log.withPrefix(u"repeat: "_s), QStringList{u"repeat: \"Quanto é  8 dividido por  2 ?\""_s});
+        QCOMPARE(log.withPrefix(u"speak: "_s).size(), 1);
+        // Clicks while it speaks: once more, in its turn behind what the screens asked; further
+        // clicks before that one starts ask for nothing more.
+        div.assistant->Speak(u"Muito bem!"_s);
+        pressAndRelease(character, {});
+        pressAndRelease(character, {});
+        QCOMPARE(stage.pending().size(), 2);
+        QCOMPARE(stage.pending()[0].text, u"Muito bem!"_s);
+        QCOMPARE(stage.pending()[1].text, u"Quanto é  8 dividido por  2 ?"_s);
+
+        // The next screen change moves it again.
+        div.assistant->MoveTo(600, 300);
+        QTRY_COMPARE_WITH_TIMEOUT(character->pos(), QPoint(600 - 14, 300 - 14), 3000);
+    }
+
+    // A character window closed from outside comes back with the next Show or Speak; meanwhile no
+    // balloon points at it.
+    void closedCharacterComesBack_data()
+    {
+        QTest::addColumn<bool>("bySpeak");
+        QTest::newRow("next Speak") << true;
+        QTest::newRow("next Show") << false;
+    }
+    void closedCharacterComesBack()
+    {
+        QFETCH(bool, bySpeak);
+        speech::Stage stage({.window = true, .voice = false});
+        WindowScreen div(stage, QRect(151, 89, 310, 281), QPoint(500, 120));
+        div.assistant->Speak(u"Divisão!"_s);
+        QWidget *character = stageWidget(u"characterWindow"_s);
+        QWidget *balloon = stageWidget(u"speechBalloon"_s);
+        QTRY_VERIFY(character->isVisible() && balloon->isVisible());
+
+        character->close();
+        QVERIFY(!character->isVisible());
+        QVERIFY(!balloon->isVisible());
+        QCOMPARE(speech::StageDiagnostics::balloonText(stage), QString());
+        for (int i = 0; i < 10 && stage.speaking(); ++i)
+            clock.advance(0.5);
+
+        if (bySpeak) {
+            div.assistant->Speak(u"Quanto é  8 dividido por  2 ?"_s);
+            QTRY_VERIFY(character->isVisible());
+            QVERIFY(balloon->isVisible());
+        } else {
+            div.assistant->Show();
+            QTRY_VERIFY(character->isVisible());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(character->pos(), QPoint(500 - 14, 120 - 14), 3000);
+    }
+
+    // For a screen reader the balloon is a tool tip named after what is being said, not a second
+    // window beside the screen's.
+    void balloonIsAToolTipNamedAfterItsText()
+    {
+        speech::Stage stage({.window = true, .voice = false});
+        WindowScreen calc(stage, QRect(140, 114, 252, 257), QPoint(15, 350));
+        calc.assistant->Speak(u"Calculadora"_s);
+        QWidget *balloon = stageWidget(u"speechBalloon"_s);
+        QTRY_VERIFY(balloon->isVisible());
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(balloon);
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::ToolTip);
+        QCOMPARE(a->text(QAccessible::Name), u"Calculadora"_s);
+        for (int i = 0; i < 10 && stage.speaking(); ++i)
+            clock.advance(0.5);
+        calc.assistant->Speak(u"Sete"_s);
+        QTRY_COMPARE(a->text(QAccessible::Name), u"Sete"_s);
     }
 };
 
