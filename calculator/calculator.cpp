@@ -136,11 +136,11 @@ void FrmCalcular::switchOff()
 {
     if (!isVisible())
         return;
+    hide();
     // What the calculator had still to say goes with it, as when its window is closed.
     if (Assistant)
         Assistant->Stop();
     m_keyWords.clear();
-    hide();
     screens().show(u"frmSomar"_s);
 }
 
