@@ -46,17 +46,20 @@ private Q_SLOTS:
 
     void keyboardReachesTheScreenOnView_data()
     {
+        QTest::addColumn<bool>("cancelled"); // the name box is left with Escape
         QTest::addColumn<QStringList>("clicks"); // "screen.button", in turn, after the name box
-        QTest::newRow("the name box closes") << QStringList{};
+        QTest::newRow("the name box closes") << false << QStringList{};
+        QTest::newRow("the name box is cancelled") << true << QStringList{};
         QTest::newRow("round of the practice screens")
-            << QStringList{u"frmSomar.cmdSub"_s, u"frmSub.cmdSomar"_s, u"frmMulti.Command2"_s,
+            << false << QStringList{u"frmSomar.cmdSub"_s, u"frmSub.cmdSomar"_s, u"frmMulti.Command2"_s,
                            u"frmDiv.cmdSub"_s, u"frmSub.Command1"_s};
         QTest::newRow("the calculator and back")
-            << QStringList{u"frmSomar.cmdCalcular"_s, u"FrmCalcular.CmdOff"_s, u"frmSomar.cmdMulti"_s,
+            << false << QStringList{u"frmSomar.cmdCalcular"_s, u"FrmCalcular.CmdOff"_s, u"frmSomar.cmdMulti"_s,
                            u"frmMulti.cmdCalcular"_s, u"FrmCalcular.CmdOff"_s};
     }
     void keyboardReachesTheScreenOnView()
     {
+        QFETCH(bool, cancelled);
         QFETCH(QStringList, clicks);
         WholeProgram p;
         p.letPausesPass();
@@ -68,13 +71,17 @@ private Q_SLOTS:
             if (named || !box || QGuiApplication::focusWindow() != box->windowHandle())
                 return;
             named = true;
+            if (cancelled) {
+                pressOnTheKeyboard(u"Escape"_s);
+                return;
+            }
             typeOnTheKeyboard(u"Ana"_s);
             pressOnTheKeyboard(u"Return"_s);
         });
         child.start(20);
         p.screens.show(u"frmSomar"_s);
         QTRY_VERIFY(named && !WholeProgram::nameBox());
-        QCOMPARE(Funcoes::ChildName, u"Ana"_s);
+        QCOMPARE(Funcoes::ChildName, cancelled ? QString() : u"Ana"_s);
 
         QString onView = u"frmSomar"_s;
         for (qsizetype step = 0; step <= clicks.size(); ++step) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package as a release is built (the "package" preset: /usr, the distribution's
 # hardening flags) in its own build folder, and checks it as a distribution would: lintian
-# (pedantic, with the info tags) must report no error and no warning; the program answers --help
-# and --version at once with no display; the manual pages, the copyright file and the changelog
-# are in the package. Exits 77 (skipped) without lintian, dpkg-deb or cpack.
+# (pedantic, with the info tags) must report no error and no warning; the program is hardened and
+# stripped; it answers --help and --version at once with no display; the manual pages, the
+# copyright file and the changelog are in the package. Exits 77 (skipped) without lintian,
+# dpkg-deb or cpack.
 #   check_release.sh SOURCE_DIR BUILD_FOLDER VERSION
 set -uo pipefail
 source_dir=$1
@@ -39,6 +40,16 @@ grep -qE '^[EW]: ' <<<"$report" && fail "lintian: errors or warnings above"
 root=$out/root
 dpkg-deb -x "$deb" "$root"
 program=$root/usr/bin/bolachim
+
+# The hardening, read from the program itself: PIE, RELRO and BIND_NOW, the stack protector and
+# the fortified functions; stripped, without the compilers' version strings.
+elf_dynamic=$(readelf -d "$program"); elf_headers=$(readelf -lhSW "$program"); symbols=$(nm -D "$program")
+grep -q 'Position-Independent Executable' <<<"$elf_headers" || fail "the program is not PIE"
+grep -q 'GNU_RELRO' <<<"$elf_headers" || fail "the program has no RELRO segment"
+grep -qE 'FLAGS.*BIND_NOW|FLAGS_1.*NOW' <<<"$elf_dynamic" || fail "the program is not linked with -z now"
+grep -q '__stack_chk_fail' <<<"$symbols" || fail "the program has no stack protector"
+grep -qE '__[a-z_]+_chk@' <<<"$symbols" || fail "the program calls no fortified function (_FORTIFY_SOURCE)"
+grep -qE '\] \.(debug_info|symtab|comment) ' <<<"$elf_headers" && fail "the program keeps debug, symbol or .comment sections"
 for option in --help -h --version -v; do
     started=$(date +%s%N)
     text=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 1 "$program" "$option" 2>&1)

@@ -6,7 +6,8 @@
 #
 # Needs root, debootstrap and a reachable Debian mirror, so it is run by hand, not by CTest:
 #   tests/packaging/clean_root_install.sh build/default/bolachim_1.0.0_amd64.deb [SHOT.png]
-# The root is made under $TMPDIR and removed at the end (KEEP_ROOT=1 keeps it).
+# The root is made under $TMPDIR and removed at the end (KEEP_ROOT=1 keeps it). NO_RECOMMENDS=1
+# installs without the recommended packages (Qt's translations), as apt does when told so.
 set -euo pipefail
 deb=$(realpath "$1")
 shot=${2:-$PWD/clean-root-start.png}
@@ -38,7 +39,7 @@ mount -t proc proc "$root/proc"
 echo "== apt-get install ./$(basename "$deb")"
 cp "$deb" "$root/tmp/"
 in_root apt-get update -q
-in_root apt-get install -y -q "./tmp/$(basename "$deb")"
+in_root apt-get install -y -q ${NO_RECOMMENDS:+--no-install-recommends} "./tmp/$(basename "$deb")"
 in_root dpkg -s bolachim | grep -E '^(Status|Version|Depends)'
 mapfile -t files < <(in_root dpkg -L bolachim)
 
