@@ -41,6 +41,15 @@ Balloon::Balloon(QWidget *parent)
     setFont(f);
     m_linger.setSingleShot(true);
     connect(&m_linger, &QTimer::timeout, this, &Balloon::dismiss);
+    // Taken off the screen by another program: away until the next sentence, in a new window if
+    // its window is gone.
+    watchWindowLoss(this, [this](bool destroyed) {
+        if (destroyed) {
+            destroy();
+            clearMask();
+        }
+        dismiss();
+    });
 }
 
 Balloon::~Balloon() = default;

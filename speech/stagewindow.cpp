@@ -10,7 +10,11 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QSvgRenderer>
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QtMath>
+
+#include <xcb/xcb.h>
 
 #include <utility>
 
@@ -36,7 +40,87 @@ QPixmap renderSvg(const QByteArray &svg, QSize size, qreal ratio)
 // Blink: how the eyelids go, one frame every 45 ms.
 constexpr int blinkFrameMs = 45;
 
+// Whether the character's body (not the room around it) is drawn at `point` of the window.
+bool onBody(const QPixmap &body, const QTransform &frame, QPointF point, int margin)
+{
+    if (body.isNull())
+        return false;
+    const QPointF art = frame.inverted().map(point) - QPointF(margin, margin);
+    const QPoint pixel = (art * body.devicePixelRatio()).toPoint();
+    const QImage image = body.toImage();
+    return image.valid(pixel) && qAlpha(image.pixel(pixel)) > 12;
+}
+
+// The X server's reports about one of our windows. Qt hides and shows our windows itself (each hide
+// one unmap, whose report comes back later); any other unmap, and any destruction, came from
+// another program.
+class WindowLossWatcher final : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    WindowLossWatcher(QWidget *window, std::function<void(bool)> lost)
+        : QObject(window)
+        , m_window(window)
+        , m_lost(std::move(lost))
+    {
+        window->installEventFilter(this);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~WindowLossWatcher() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && m_window->internalWinId())
+            ++m_ownUnmaps;
+        return false;
+    }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        const WId id = m_window->internalWinId();
+        if (!id)
+            return false;
+        switch (event->response_type) { // reports the server sent, not ones another program made up
+        case XCB_UNMAP_NOTIFY:
+            if (reinterpret_cast<const xcb_unmap_notify_event_t *>(event)->window != id)
+                break;
+            if (m_ownUnmaps > 0)
+                --m_ownUnmaps;
+            else
+                report(false);
+            break;
+        case XCB_DESTROY_NOTIFY:
+            if (reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window == id)
+                report(true);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // Not from inside the event dispatch: what is done about it may recreate the window.
+    void report(bool destroyed)
+    {
+        m_ownUnmaps = 0;
+        QMetaObject::invokeMethod(this, [this, destroyed] { m_lost(destroyed); }, Qt::QueuedConnection);
+    }
+
+    QWidget *m_window;
+    std::function<void(bool)> m_lost;
+    int m_ownUnmaps = 0;
+};
+
 } // namespace
+
+void watchWindowLoss(QWidget *window, std::function<void(bool destroyed)> lost)
+{
+    if (windowSystemIsX11())
+        new WindowLossWatcher(window, std::move(lost));
+}
 
 bool windowSystemIsX11()
 {
@@ -94,6 +178,16 @@ CharacterWindow::CharacterWindow(QWidget *parent)
 
     m_blinkTimer.setSingleShot(true);
     connect(&m_blinkTimer, &QTimer::timeout, this, &CharacterWindow::blinkStep);
+
+    watchWindowLoss(this, [this](bool destroyed) {
+        if (destroyed) {
+            // Its window is gone for good: a new one is made when it comes back on stage.
+            destroy();
+            clearMask();
+        }
+        goOffStage();
+        hide();
+    });
 }
 
 CharacterWindow::~CharacterWindow() = default;
@@ -271,17 +365,6 @@ void CharacterWindow::setAway(bool away)
     }
 }
 
-// Whether the character's body (not the room around it) is drawn at `point` of the window.
-static bool onBody(const QPixmap &body, const QTransform &frame, QPointF point, int margin)
-{
-    if (body.isNull())
-        return false;
-    const QPointF art = frame.inverted().map(point) - QPointF(margin, margin);
-    const QPoint pixel = (art * body.devicePixelRatio()).toPoint();
-    const QImage image = body.toImage();
-    return image.valid(pixel) && qAlpha(image.pixel(pixel)) > 12;
-}
-
 void CharacterWindow::mousePressEvent(QMouseEvent *event)
 {
     renderLayers();
@@ -325,14 +408,20 @@ void CharacterWindow::mouseReleaseEvent(QMouseEvent *event)
 void CharacterWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    m_onStage = false;
+    goOffStage();
+}
+
+void CharacterWindow::goOffStage()
+{
+    const bool wasOnStage = std::exchange(m_onStage, false);
     m_pressAt.reset();
     m_dragging = false;
     m_blinkTimer.stop();
     m_glide.stop();
     m_appear.stop();
     m_scale = 0;
-    Q_EMIT closed();
+    if (wasOnStage)
+        Q_EMIT closed();
 }
 
 void CharacterWindow::setMouth(Viseme viseme)

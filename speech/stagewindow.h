@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,11 @@ namespace speech {
 bool windowSystemIsX11();
 // Brings a window of ours to the top, where the window system lets a program do that.
 void raiseStageWindow(QWidget *window);
+
+// Tells when the window system loses `window` without the program asking: another program unmapped
+// it (`destroyed` false) or destroyed it (true). Only X11 lets that happen; the watcher goes with
+// the window.
+void watchWindowLoss(QWidget *window, std::function<void(bool destroyed)> lost);
 
 // The manners of the character's and the balloon's windows. Window managers frame every window
 // they manage, undecorated ones too, and the frame takes the clicks that the window's own shape
@@ -72,7 +78,7 @@ Q_SIGNALS:
     void clicked();
     // The child dragged the character and let it go with its art at `topLeft`.
     void dropped(QPoint topLeft);
-    // Someone closed the window (it is off stage now).
+    // Someone closed the window, or another program took it off the screen: it is off stage now.
     void closed();
 
 protected:
@@ -91,6 +97,7 @@ private:
     void scheduleBlink();
     void blinkStep();
     void setEyes(Eyes eyes);
+    void goOffStage();
 
     std::shared_ptr<const CharacterFile> m_file;
     const CharacterArt *m_art = nullptr;

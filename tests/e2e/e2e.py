@@ -70,7 +70,7 @@ CHECKS = {
     "goodbye": "'Sair' during the praise: the goodbye is heard whole, at once after the praise",
     "display": "the calculator's display shows a long result whole",
 }
-LANDED = set()
+LANDED = {"placement", "click-through", "follow", "drag", "repeat"}
 
 # The speech log's lines; every text is a JSON string.
 UTTERANCE = re.compile(r'bolachim\.speech: utterance (start|end)\w*:? (".*")\s*$')
@@ -208,6 +208,16 @@ class Session:
             ends += kind == "utterance end"
         return starts > ends
 
+    def saying(self):
+        """The text of the utterance under way, or None."""
+        current = None
+        for _, kind, text in self.speech_events():
+            if kind == "utterance start":
+                current = text
+            elif kind == "utterance end":
+                current = None
+        return current
+
     def utterances(self):
         """(text, start, end) of each utterance in the speech log, in order. The stage speaks one
         utterance at a time, so each start pairs with the end that follows it."""
@@ -262,17 +272,21 @@ class Session:
     def replay_queue(self):
         """Replays the speech log as one queue: each request (speak, repeat) joins its end; a
         skip drops the latest waiting request of its text; an utterance must be the first
-        waiting; what a screen unloaded or hidden takes with it is logged as skips. Returns (what
-        is still waiting, the rule breaks found)."""
+        waiting; a screen unloaded takes what is waiting with it, and what a screen drops (also
+        when it is hidden) is logged as skips. Returns (what is still waiting, the rule breaks
+        found)."""
         waiting, problems, current = [], [], None
+        gone = []  # taken by an unload; their skips may be logged after it
         for _, kind, text in self.speech_events():
             if kind in ("speak", "repeat"):
                 waiting.append(text)
-            elif kind in ("unload", "hide"):
-                pass  # what the screen drops is logged as skips
+            elif kind == "unload":
+                gone, waiting = waiting, []
             elif kind == "skip":
                 if text in waiting:
                     del waiting[len(waiting) - 1 - waiting[::-1].index(text)]
+                elif text in gone:
+                    gone.remove(text)
                 else:
                     problems.append(f"{text!r} was skipped while not waiting")
             elif kind == "utterance start":
@@ -318,7 +332,7 @@ class Session:
         self.expect_speech(f"Olá {CHILD_NAME}. Eu sou o Bolachim.",
                            "Vamos brincar um pouco com Soma!")
         question = self.expect_question(timeout=20)
-        self.check_stage("Somar")
+        self.check_stage("Somar", during=question)
         # A child answers once the question has been heard.
         self.wait_spoken_out(question, timeout=30)
 
@@ -392,8 +406,11 @@ class Session:
         result = self.next_request(timeout=10)
         self.check(re.fullmatch(r" 14[.,]28571428571\d*", result) is not None,
                    f"100 ÷ 7 was said as {result!r}")
-        self.check_stage("Calculadora")
+        self.check_stage("Calculadora", during=result)
         self.check_display(calc, result.strip())
+        # "Off" drops what the calculator still has to say: the result, once it is being said,
+        # is heard to its end.
+        self.wait_started(result)
         # "Off" leads back to the addition screen, which was only hidden: it says nothing.
         self.click_while_speaking(calc, "Off", "push button", arrives=lambda: self.showing("Somar"))
         time.sleep(0.5)
@@ -409,14 +426,13 @@ class Session:
         self.click(a11y.control(somar, "Subtrair", "push button"))
         self.expect_speech("Subtração!")
         sub = a11y.window(self.app, "Subtração")
-        self.expect_question(timeout=10)
-        self.check_stage("Subtração")
+        self.check_stage("Subtração", during=self.expect_question(timeout=10))
         self.click_while_speaking(sub, "Multiplicar", "push button",
                                   arrives=lambda: self.requested("Multiplicação!"))
         self.expect_speech("Multiplicação!")
         multi = a11y.window(self.app, "Multiplicação")
         question = self.expect_question(timeout=10)
-        self.check_stage("Multiplicação")
+        self.check_stage("Multiplicação", during=question)
         dragged = self.drag("Multiplicação")
         self.wait_spoken_out(question, timeout=30)
         self.click_while_speaking(multi, "Dividir", "push button",
@@ -424,7 +440,7 @@ class Session:
         self.expect_speech("Divisão!")
         div = a11y.window(self.app, "Divisão")
         question = self.expect_question(timeout=10)
-        self.check_stage("Divisão")
+        self.check_stage("Divisão", during=question)
         if dragged is not None:
             v = self.view()
             self.expect("drag", v.character is not None and v.character.window.rect != dragged,
@@ -437,8 +453,7 @@ class Session:
                                                                  2), quiet_ok=True)
         self.expect_speech("Vamos brincar um pouco com Soma!")
         a11y.window(self.app, "Somar")
-        self.expect_question(timeout=10)
-        self.check_stage("Somar", label="frmSomar-again")
+        self.check_stage("Somar", label="frmSomar-again", during=self.expect_question(timeout=10))
 
     def leave(self):
         """"Sair": with the goodbye check, pressed while the praise is said; else from a quiet
@@ -513,16 +528,16 @@ class Session:
         self.expected.append(text)
         return text
 
-    def check_stage(self, title, label=None):
-        """While the character speaks on the screen `title`, once it stands still: neither the
-        character nor its balloon overlaps that window's frame, both are on the screen, and the
-        stage's last logged place is where the character stands. Then a click on their
-        see-through parts, and a screenshot. Returns the View measured."""
+    def check_stage(self, title, label=None, during=None):
+        """While the character speaks on the screen `title` (saying `during`, when given), once
+        it stands still: neither the character nor its balloon overlaps that window's frame, both
+        are on the screen, and the stage's last logged place is where the character stands.
+        Then a screenshot, and a click on their see-through parts. Returns the View measured."""
         label = label or SCREEN_NAMES[title]
         deadline = time.monotonic() + 10
         previous = seen = None
         while True:
-            if self.speaking():
+            if self.speaking() and (during is None or self.saying() == during):
                 seen = self.view()
                 if seen.character and seen.balloon and title in seen.screens:
                     state = (seen.character.window.rect, seen.balloon.window.rect,
@@ -534,7 +549,8 @@ class Session:
                     previous = None
             if time.monotonic() > deadline:
                 self.expect("placement", False, f"on {title} the character was never seen "
-                            f"speaking, standing still, with its balloon: {seen}")
+                            f"speaking{' ' + repr(during) if during else ''}, standing still, "
+                            f"with its balloon: {seen}")
                 return None
             time.sleep(0.12)
         v = seen
@@ -788,11 +804,9 @@ class Session:
         self.expected.append(None)  # placeholder until the question is known
         count = len(self.expected)
         try:
-            t = wait_until(lambda: self.spoken()[count - 1][0]
-                           if len(self.spoken()) >= count else None,
-                           timeout, "the next question")
+            wait_until(lambda: len(self.spoken()) >= count, timeout, "the next question")
         except Timeout:
-            raise CheckFailed("no new question after the feedback") from None
+            raise CheckFailed(f"no new question after {self.expected[-2]!r}") from None
         text = self.spoken()[count - 1][1]
         self.check(text.startswith("Quanto é  ") and text.endswith(" ?"),
                    f"expected a question, got {text!r}")
