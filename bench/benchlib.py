@@ -122,6 +122,22 @@ def verdict(ok):
     return "" if ok is None else (" ✔" if ok else " ✘ missed")
 
 
+# -- sound -----------------------------------------------------------------------------------
+
+def first_sound(recording, start, end, threshold=0.02):
+    """The monotonic time at which the null sink's monitor delivered the first sample louder than
+    `threshold` (0 to 1) among those delivered between two monotonic times, or None. The time is
+    the delivery of the block that holds the sample: the sink renders a block in one go, ahead of
+    its clock, so dating a sample back from the block's end would put it before it was made."""
+    limit = threshold * 32768
+    with recording._lock:
+        blocks = list(recording.blocks)
+    for arrived, samples in blocks:
+        if start <= arrived <= end and any(abs(v) > limit for v in samples):
+            return arrived
+    return None
+
+
 # -- /proc -----------------------------------------------------------------------------------
 
 def cpu_seconds(pid):

@@ -5,17 +5,27 @@
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
+#include <mutex>
 
 namespace speech {
 
 namespace {
 
-// The server's buffer we ask for: small, so that the voice starts soon after it is made and the
-// playback position we report is close to what the child hears.
-constexpr pa_usec_t targetLatencyUs = 60'000;
+// The server's buffer: the voice is made far faster than it is played, so the server is handed
+// 400 ms at a time and asks for more 200 ms at a time (five wake-ups a second while speaking, not
+// fifty). Playback starts as soon as the first 20 ms are there. The position we report is the
+// server's own playback clock, latency included, so a larger buffer does not move the mouth away
+// from the sound.
+constexpr pa_usec_t bufferUs = 400'000;
+constexpr pa_usec_t requestUs = 200'000;
+constexpr pa_usec_t startUs = 20'000;
 // A server that has not answered by then is treated as absent for this utterance.
 constexpr pa_usec_t connectTimeoutUs = 1'500'000;
-constexpr pa_usec_t positionIntervalUs = 20'000;
+// How often the playback clock is asked for (a round trip to the server): often while the sound
+// starts, then seldom; in between playedUs() runs on from the last reading by the steady clock.
+constexpr pa_usec_t firstPositionIntervalUs = 10'000;
+constexpr pa_usec_t positionIntervalUs = 250'000;
+constexpr int firstPositionReadings = 8;
 
 qint64 steadyNs()
 {
@@ -59,6 +69,8 @@ struct AudioOutput::Private
         int rate = 0;
         QByteArray pcm;
         qsizetype written = 0;
+        qint64 writtenBytes = 0; // all of the utterance handed over so far
+        int positionReadings = 0;
         bool ended = false;
         bool started = false;
         pa_stream *stream = nullptr;
@@ -66,8 +78,42 @@ struct AudioOutput::Private
         pa_time_event *positionTimer = nullptr;
     } cur;
 
-    std::atomic<quint64> playedSeq{0};
-    std::atomic<qint64> played{0};
+    // The last reading of the playback clock, for playedUs() on any thread.
+    struct Position
+    {
+        quint64 seq = 0;
+        qint64 us = 0;        // played at atNs
+        qint64 atNs = 0;
+        bool running = false; // the clock moved between the last two readings
+        qint64 endUs = 0;     // all that has been handed over: the clock stops there
+    };
+    mutable std::mutex positionLock;
+    Position position;
+
+    void setPosition(qint64 us, bool running)
+    {
+        std::lock_guard lock(positionLock);
+        position.running = running && us > position.us;
+        position.us = us;
+        position.atNs = steadyNs();
+        position.endUs = cur.rate > 0 ? cur.writtenBytes * 500'000 / cur.rate : 0;
+    }
+    qint64 playedNow(quint64 seq) const
+    {
+        std::lock_guard lock(positionLock);
+        if (position.seq != seq)
+            return 0;
+        qint64 us = position.us;
+        if (position.running)
+            us += (steadyNs() - position.atNs) / 1000;
+        return qMin(us, qMax(position.us, position.endUs));
+    }
+    void readPosition(bool running)
+    {
+        pa_usec_t t = 0;
+        if (cur.stream && pa_stream_get_time(cur.stream, &t) >= 0)
+            setPosition(qint64(t), running);
+    }
 
     void setState(State s, const QString &detail)
     {
@@ -137,7 +183,7 @@ struct AudioOutput::Private
             return;
         const quint64 seq = cur.seq;
         const bool started = cur.started;
-        const qint64 at = played.load();
+        const qint64 at = playedNow(seq);
         clearCurrent();
         if (started)
             listener.audioLost(seq, at);
@@ -174,12 +220,13 @@ struct AudioOutput::Private
         pa_stream_set_write_callback(cur.stream, &Private::onStreamWrite, this);
         pa_buffer_attr attr;
         attr.maxlength = uint32_t(-1);
-        attr.tlength = uint32_t(pa_usec_to_bytes(targetLatencyUs, &format));
-        attr.prebuf = uint32_t(-1);
-        attr.minreq = uint32_t(-1);
+        attr.tlength = uint32_t(pa_usec_to_bytes(bufferUs, &format));
+        attr.prebuf = uint32_t(pa_usec_to_bytes(startUs, &format));
+        attr.minreq = uint32_t(pa_usec_to_bytes(requestUs, &format));
         attr.fragsize = uint32_t(-1);
-        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING
-                                             | PA_STREAM_AUTO_TIMING_UPDATE);
+        // Timing updates are asked for by the position timer alone: libpulse's own ones would add a
+        // round trip to every write.
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING);
         if (pa_stream_connect_playback(cur.stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
             noDevice(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
     }
@@ -202,6 +249,7 @@ struct AudioOutput::Private
                 pa_stream_write(cur.stream, cur.pcm.constData() + cur.written, n, nullptr, 0,
                                 PA_SEEK_RELATIVE);
                 cur.written += qsizetype(n);
+                cur.writtenBytes += qint64(n);
                 if (!cur.started) {
                     cur.started = true;
                     listener.audioPlaying(cur.seq, steadyNs());
@@ -273,7 +321,7 @@ struct AudioOutput::Private
         case PA_STREAM_READY:
             // A device may have come since the last utterance found none.
             d->setState(State::Connected, QString::fromUtf8(pa_context_get_server(d->context)));
-            d->cur.positionTimer = pa_context_rttime_new(d->context, pa_rtclock_now() + positionIntervalUs,
+            d->cur.positionTimer = pa_context_rttime_new(d->context, pa_rtclock_now() + firstPositionIntervalUs,
                                                          &Private::onPositionTimer, d);
             d->pump();
             break;
@@ -301,21 +349,27 @@ struct AudioOutput::Private
             return;
         pa_operation_unref(d->cur.drain);
         d->cur.drain = nullptr;
-        pa_usec_t t = 0;
-        if (pa_stream_get_time(s, &t) >= 0)
-            d->played.store(qint64(t));
+        d->readPosition(false);
         const quint64 seq = d->cur.seq;
         d->clearCurrent();
         d->listener.audioFinished(seq);
     }
 
+    static void onTimingInfo(pa_stream *s, int success, void *userdata)
+    {
+        auto *d = static_cast<Private *>(userdata);
+        if (s == d->cur.stream && success)
+            d->readPosition(true);
+    }
+
     static void onPositionTimer(pa_mainloop_api *api, pa_time_event *e, const struct timeval *, void *userdata)
     {
         auto *d = static_cast<Private *>(userdata);
-        pa_usec_t t = 0;
-        if (d->cur.stream && pa_stream_get_time(d->cur.stream, &t) >= 0)
-            d->played.store(qint64(t));
-        pa_context_rttime_restart(d->context, e, pa_rtclock_now() + positionIntervalUs);
+        if (pa_operation *o = pa_stream_update_timing_info(d->cur.stream, &Private::onTimingInfo, d))
+            pa_operation_unref(o);
+        const bool starting = ++d->cur.positionReadings < firstPositionReadings;
+        pa_context_rttime_restart(d->context, e,
+                                  pa_rtclock_now() + (starting ? firstPositionIntervalUs : positionIntervalUs));
         Q_UNUSED(api);
     }
 };
@@ -352,8 +406,10 @@ void AudioOutput::begin(quint64 seq, int sampleRate)
     d->clearCurrent();
     d->cur.seq = seq;
     d->cur.rate = sampleRate;
-    d->played.store(0);
-    d->playedSeq.store(seq);
+    {
+        std::lock_guard positionLock(d->positionLock);
+        d->position = Private::Position{seq};
+    }
     d->ensureContext();
     if (d->cur.seq == seq && d->context && pa_context_get_state(d->context) == PA_CONTEXT_READY)
         d->createStream();
@@ -386,7 +442,7 @@ void AudioOutput::cancel(quint64 seq)
 
 qint64 AudioOutput::playedUs(quint64 seq) const
 {
-    return d->playedSeq.load() == seq ? d->played.load() : 0;
+    return d->playedNow(seq);
 }
 
 } // namespace speech

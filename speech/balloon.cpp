@@ -104,8 +104,10 @@ void Balloon::place(const QRect &character, const StageLayout &layout)
     const QSize body(int(m_textSize.width()) + 2 * padding + 4, int(m_textSize.height()) + 2 * padding + 4);
     const BalloonPlace at = placeBalloon(layout, character, body, tailHeight);
     // Another side or another tail is another picture, also when the size stays the same.
-    if (at.side != m_side || at.tip != m_tip)
+    if (at.side != m_side || at.tip != m_tip) {
+        m_paper = QPixmap();
         update();
+    }
     m_side = at.side;
     m_tip = at.tip;
     setGeometry(at.rect);
@@ -174,8 +176,26 @@ void Balloon::reveal(qsizetype position)
     position = qBound<qsizetype>(0, position, m_text.size());
     if (position <= m_revealed)
         return;
+    // Only the lines that hold the newly said words are drawn again.
+    QRectF changed;
+    if (m_layout) {
+        for (int i = 0; i < m_layout->lineCount(); ++i) {
+            const QTextLine line = m_layout->lineAt(i);
+            if (line.textStart() < position && line.textStart() + line.textLength() > m_revealed)
+                changed |= line.naturalTextRect();
+        }
+    }
     m_revealed = position;
-    update();
+    if (changed.isEmpty())
+        update();
+    else
+        update(changed.translated(textOrigin()).toAlignedRect().adjusted(-2, -2, 2, 2));
+}
+
+QPointF Balloon::textOrigin() const
+{
+    const QRectF body = bodyRect();
+    return QPointF(body.left() + (body.width() - m_textSize.width()) / 2.0, body.top() + padding);
 }
 
 void Balloon::finish()
@@ -206,26 +226,32 @@ void Balloon::setAway(bool away)
 
 void Balloon::paintEvent(QPaintEvent *)
 {
+    const qreal ratio = devicePixelRatioF();
+    if (m_paper.size() != size() * ratio) {
+        m_paper = QPixmap(size() * ratio);
+        m_paper.setDevicePixelRatio(ratio);
+        m_paper.fill(Qt::transparent);
+        QPainter p(&m_paper);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(edge, border, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(paper);
+        p.drawPath(outline());
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(rect(), Qt::transparent);
+    p.drawPixmap(0, 0, m_paper);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setPen(QPen(edge, border, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(paper);
-    p.drawPath(outline());
 
     if (!m_layout)
         return;
-    const QRectF body = bodyRect();
     // The whole text faint, and what has been said drawn over it in full ink.
     QTextLayout::FormatRange said;
     said.start = 0;
     said.length = int(m_revealed);
     said.format.setForeground(ink);
     p.setPen(faintInk);
-    m_layout->draw(&p, QPointF(body.left() + (body.width() - m_textSize.width()) / 2.0, body.top() + padding),
-                   {said});
+    m_layout->draw(&p, textOrigin(), {said});
 }
 
 } // namespace speech

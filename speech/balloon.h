@@ -53,6 +53,8 @@ private:
     void place(const QRect &character, const StageLayout &layout);
     QRectF bodyRect() const;
     QPainterPath outline() const;
+    // Where the first line of text starts, in the window.
+    QPointF textOrigin() const;
 
     QString m_text;
     QString m_shown; // m_text as the eye reads it (BalloonShownText)
@@ -63,6 +65,9 @@ private:
     QPoint m_tip; // where the tail ends, in the balloon's pixels
     bool m_up = false;
     bool m_away = false;
+    // The balloon without its text, drawn once for each size and place: a new word repaints the
+    // text around it alone.
+    QPixmap m_paper;
     QTimer m_linger;
 };
 

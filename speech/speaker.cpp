@@ -30,6 +30,20 @@ qint64 audibleSamples(const qint16 *pcm, int count)
     return std::count_if(pcm, pcm + count, [](qint16 s) { return std::abs(int(s)) >= audibleLevel; });
 }
 
+// espeak-ng begins most sentences with up to 55 ms of digital silence (a pause of its own, or the
+// closure of a first "k" or "t"). It is left out, so that the first sound is played as soon as it
+// is made; the events' times move back with it, so the balloon and the mouth still follow the
+// sound. Anything above this level is sound.
+constexpr int silenceLevel = 16;
+
+// The events of a chunk, their times counted from the first sound.
+QList<VoiceEvent> fromFirstSound(QList<VoiceEvent> events, qint64 leftOutMs)
+{
+    for (VoiceEvent &e : events)
+        e.audioMs = int(qMax<qint64>(0, e.audioMs - leftOutMs));
+    return events;
+}
+
 } // namespace
 
 struct SpeakerThread::Worker
@@ -94,13 +108,24 @@ struct SpeakerThread::Worker
         voice.setStyle(style);
         audio.begin(seq, voice.sampleRate());
         qint64 audible = 0;
+        qint64 leftOut = 0; // samples of leading silence
+        bool sounding = false;
         const qint64 samples = voice.synthesize(text, [&](const qint16 *pcm, int count, const QList<VoiceEvent> &events) {
             if (stopped(seq))
                 return false;
+            if (!sounding) {
+                const qint16 *first = std::find_if(pcm, pcm + count,
+                                                   [](qint16 v) { return std::abs(int(v)) > silenceLevel; });
+                leftOut += first - pcm;
+                count -= int(first - pcm);
+                pcm = first;
+                sounding = count > 0;
+            }
             audible += audibleSamples(pcm, count);
             if (!events.isEmpty())
-                thread.m_events.voiceEvents(seq, events);
-            audio.write(seq, pcm, count);
+                thread.m_events.voiceEvents(seq, fromFirstSound(events, leftOut * 1000 / voice.sampleRate()));
+            if (count > 0)
+                audio.write(seq, pcm, count);
             return true;
         });
         if (stopped(seq)) {
@@ -116,7 +141,7 @@ struct SpeakerThread::Worker
             return;
         }
         audio.end(seq);
-        thread.m_events.voiceDone(seq, samples * 1000 / voice.sampleRate());
+        thread.m_events.voiceDone(seq, (samples - leftOut) * 1000 / voice.sampleRate());
     }
 };
 

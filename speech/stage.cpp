@@ -215,6 +215,7 @@ public:
     void finish();
     void tick();
     void animate(qint64 positionMs);
+    int msToNextChange(const Current &c, qint64 positionMs) const;
     qint64 positionMs() const;
     void goSilent(qint64 fromMs);
 
@@ -642,9 +643,12 @@ void StagePrivate::tick()
     animate(pos);
 
     int next = -1;
-    if (window && window->isOnStage())
-        next = frameMs;
-    else if (c.mode == Current::Mode::Silent) {
+    if (window && window->isOnStage()) {
+        const bool byPosition = !c.timedOnly
+                                && (c.mode == Current::Mode::Audio
+                                    || (c.mode == Current::Mode::Silent && currentClock().runsByItself()));
+        next = byPosition ? msToNextChange(c, pos) : frameMs;
+    } else if (c.mode == Current::Mode::Silent) {
         if (c.durationMs >= 0 && currentClock().runsByItself())
             next = int(qMax<qint64>(1, c.durationMs - pos));
     } else {
@@ -652,6 +656,18 @@ void StagePrivate::tick()
     }
     if (next >= 0)
         tickTimer.start(next);
+}
+
+// The mouth and the balloon change only at the voice's next phoneme or word, or at its end: the
+// stage sleeps until then rather than waking for every frame (at most 100 ms, for the guards).
+int StagePrivate::msToNextChange(const Current &c, qint64 pos) const
+{
+    qint64 next = c.durationMs > pos ? c.durationMs : pos + 100;
+    for (const auto &[events, at] : {std::pair(&c.phonemes, c.phonemeAt), std::pair(&c.words, c.wordAt)}) {
+        if (at + 1 < events->size())
+            next = qMin<qint64>(next, events->at(at + 1).audioMs);
+    }
+    return int(std::clamp<qint64>(next - pos, 1, 100));
 }
 
 void StagePrivate::animate(qint64 pos)
@@ -718,6 +734,9 @@ void StagePrivate::onVoiceEvents(quint64 seq, const QList<VoiceEvent> &events)
         return;
     for (const VoiceEvent &e : events)
         (e.kind == VoiceEvent::Word ? current->words : current->phonemes).append(e);
+    // The next change may be sooner than the stage meant to look again.
+    if (current->mode != Current::Mode::Waiting)
+        tick();
 }
 
 void StagePrivate::onVoiceDone(quint64 seq, qint64 durationMs)

@@ -22,23 +22,46 @@ namespace speech {
 
 namespace {
 
-QPixmap renderSvg(const QByteArray &svg, QSize size, qreal ratio)
+QImage renderSvgImage(const QByteArray &svg, QSize size, qreal ratio)
 {
     if (svg.isEmpty())
         return {};
-    QPixmap pixmap(size * ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QSvgRenderer renderer(svg);
     renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size) * ratio));
-    p.end();
+    return image;
+}
+
+QPixmap renderSvg(const QByteArray &svg, QSize size, qreal ratio)
+{
+    QPixmap pixmap = QPixmap::fromImage(renderSvgImage(svg, size, ratio));
     pixmap.setDevicePixelRatio(ratio);
     return pixmap;
 }
 
-// Blink: how the eyelids go, one frame every 45 ms.
-constexpr int blinkFrameMs = 45;
+// The pixels of `image` that are not fully transparent.
+QRect visiblePart(const QImage &image)
+{
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x])) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// A blink: the eyes closed for a moment, then open again; two small repaints.
+constexpr int blinkClosedMs = 130;
 
 // Whether the character's body (not the room around it) is drawn at `point` of the window.
 bool onBody(const QPixmap &body, const QTransform &frame, QPointF point, int margin)
@@ -215,11 +238,26 @@ void CharacterWindow::renderLayers()
     m_renderedRatio = ratio;
     const QSize size = m_art->size;
     m_body = renderSvg(m_art->body, size, ratio);
-    m_eyes[0] = renderSvg(m_art->eyesOpen, size, ratio);
-    m_eyes[1] = renderSvg(m_art->eyesHalf, size, ratio);
-    m_eyes[2] = renderSvg(m_art->eyesClosed, size, ratio);
+    // The eyes and mouths are small parts of the art: each is kept as the part that shows, so a
+    // blink or a new mouth shape repaints that part alone and the frames take little memory.
+    auto layer = [&](const QByteArray &svg, QRect &area) {
+        const QImage image = renderSvgImage(svg, size, ratio);
+        const QRect shown = visiblePart(image);
+        if (shown.isEmpty())
+            return Layer{};
+        // In art pixels, rounded outwards to whole pixels of the screen.
+        const QRect rect = QRectF(QPointF(shown.topLeft()) / ratio, QSizeF(shown.size()) / ratio).toAlignedRect();
+        QPixmap pixmap = QPixmap::fromImage(image.copy(QRectF(QPointF(rect.topLeft()) * ratio,
+                                                              QSizeF(rect.size()) * ratio).toAlignedRect()));
+        pixmap.setDevicePixelRatio(ratio);
+        area |= rect;
+        return Layer{pixmap, rect};
+    };
+    m_eyesArea = m_mouthArea = QRect();
+    m_eyes[int(Eyes::Open)] = layer(m_art->eyesOpen, m_eyesArea);
+    m_eyes[int(Eyes::Closed)] = layer(m_art->eyesClosed, m_eyesArea);
     for (int i = 0; i < visemeCount; ++i)
-        m_mouths[i] = renderSvg(m_art->mouths[i], size, ratio);
+        m_mouths[i] = layer(m_art->mouths[i], m_mouthArea);
 }
 
 // Appearing grows the character from its feet; walking rocks it around its feet.
@@ -248,11 +286,21 @@ void CharacterWindow::paintEvent(QPaintEvent *)
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setOpacity(m_opacity);
     p.setTransform(frameTransform());
-    const QRect artRect(QPoint(margin, margin), m_art->size);
-    p.drawPixmap(artRect, m_body);
-    p.drawPixmap(artRect, m_mouths[int(m_mouth)]);
-    const QPixmap &eyes = (m_eyesShown == Eyes::Half && m_eyes[1].isNull()) ? m_eyes[2] : m_eyes[int(m_eyesShown)];
-    p.drawPixmap(artRect, eyes);
+    const QPoint origin(margin, margin);
+    p.drawPixmap(QRect(origin, m_art->size), m_body);
+    for (const Layer *layer : {&m_mouths[int(m_mouth)], &m_eyes[int(m_eyesShown)]}) {
+        if (!layer->pixmap.isNull())
+            p.drawPixmap(layer->rect.translated(origin), layer->pixmap);
+    }
+}
+
+void CharacterWindow::updateArt(const QRect &artArea)
+{
+    // Appearing or walking, the whole frame moves.
+    if (m_scale != 1 || m_tilt != 0 || m_opacity != 1 || artArea.isEmpty() || m_renderedRatio == 0)
+        update();
+    else
+        update(artArea.translated(margin, margin));
 }
 
 // Without a compositing window manager a translucent window shows black where it is transparent;
@@ -293,6 +341,8 @@ void CharacterWindow::appear()
     m_appear.setEasingCurve(QEasingCurve::OutBack);
     m_scale = 0.25;
     m_opacity = 0;
+    m_eyesShown = Eyes::Open;
+    m_blinksLeft = 0;
     updateMask();
     if (!m_away) {
         show();
@@ -429,7 +479,7 @@ void CharacterWindow::setMouth(Viseme viseme)
     if (viseme == m_mouth)
         return;
     m_mouth = viseme;
-    update();
+    updateArt(m_mouthArea);
 }
 
 void CharacterWindow::setEyes(Eyes eyes)
@@ -437,7 +487,7 @@ void CharacterWindow::setEyes(Eyes eyes)
     if (eyes == m_eyesShown)
         return;
     m_eyesShown = eyes;
-    update();
+    updateArt(m_eyesArea);
 }
 
 void CharacterWindow::scheduleBlink()
@@ -449,17 +499,15 @@ void CharacterWindow::scheduleBlink()
 
 void CharacterWindow::blinkStep()
 {
-    static constexpr std::array frames = {Eyes::Half, Eyes::Closed, Eyes::Closed, Eyes::Half, Eyes::Open};
     // Now and then a double blink.
-    if (m_blinkFrame < 0 && m_blinksLeft == 0)
+    if (m_eyesShown == Eyes::Open && m_blinksLeft == 0)
         m_blinksLeft = QRandomGenerator::global()->bounded(5) == 0 ? 2 : 1;
-    ++m_blinkFrame;
-    if (m_blinkFrame < int(frames.size())) {
-        setEyes(frames[m_blinkFrame]);
-        m_blinkTimer.start(blinkFrameMs);
+    if (m_eyesShown == Eyes::Open) {
+        setEyes(Eyes::Closed);
+        m_blinkTimer.start(blinkClosedMs);
         return;
     }
-    m_blinkFrame = -1;
+    setEyes(Eyes::Open);
     if (--m_blinksLeft > 0) {
         m_blinkTimer.start(120);
         return;

@@ -90,9 +90,18 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    enum class Eyes { Open, Half, Closed };
+    enum class Eyes { Open, Closed };
+    // A layer of the art drawn once at the screen's scale: only the part of it that shows, and
+    // where that part goes (art pixels).
+    struct Layer
+    {
+        QPixmap pixmap;
+        QRect rect;
+    };
     void renderLayers();
     QTransform frameTransform() const;
+    // Repaints `artArea` (art pixels) alone when the character stands still, all of it otherwise.
+    void updateArt(const QRect &artArea);
     void updateMask();
     void scheduleBlink();
     void blinkStep();
@@ -103,8 +112,11 @@ private:
     const CharacterArt *m_art = nullptr;
     qreal m_renderedRatio = 0;
     QPixmap m_body;
-    std::array<QPixmap, 3> m_eyes;
-    std::array<QPixmap, visemeCount> m_mouths;
+    std::array<Layer, 2> m_eyes;
+    std::array<Layer, visemeCount> m_mouths;
+    // Where any of the eye or mouth layers draws (art pixels): what a blink or a new mouth shape
+    // repaints.
+    QRect m_eyesArea, m_mouthArea;
 
     bool m_onStage = false;
     bool m_away = false;
@@ -122,7 +134,6 @@ private:
     qreal m_scale = 1, m_opacity = 1, m_tilt = 0;
 
     QTimer m_blinkTimer;
-    int m_blinkFrame = -1;
     int m_blinksLeft = 0;
 };
 
