@@ -31,6 +31,13 @@ qint64 SystemClock::steadyMs() const
     return started.elapsed();
 }
 
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 double SystemClock::secondsSinceMidnight() const
 {
     return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
@@ -133,6 +140,7 @@ void pause_detail::pauseUntil(float atLeast, float atMost, const std::function<b
     QObject::connect(&waker, &Waker::wake, &loop, wake);
     waitingLoops.append(&loop);
     const auto unregister = qScopeGuard([&loop] { waitingLoops.removeOne(&loop); });
+    Q_EMIT c.pauseStarted(atMost);
 
     while (!ending) {
         const qint64 at = c.steadyMs();

@@ -99,7 +99,7 @@ QWidget *FrmCalcular::createWindow()
 // dropped. Results are never dropped by a key.
 void FrmCalcular::connectKey(QAbstractButton *button, std::function<QStringList(Engine &)> key, Says says)
 {
-    QObject::connect(button, &QAbstractButton::clicked, m_form, [this, button, key, says] {
+    QObject::connect(button, &QAbstractButton::clicked, m_form, [this, button, key = std::move(key), says] {
         const QStringList spoken = key(m_engine);
         qCDebug(lcCalculator).noquote() << button->objectName() << "says" << spoken << "shows"
                                         << m_engine.display();

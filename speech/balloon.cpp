@@ -25,8 +25,25 @@ const QColor faintInk(0xa9, 0xb5, 0xa9);
 const QColor edge(0x2f, 0x6b, 0x33);
 } // namespace
 
-Balloon::Balloon(QWidget *parent)
-    : QWidget(parent, stageWindowFlags | Qt::WindowTransparentForInput)
+namespace {
+// Under Wayland a program cannot place its windows on the desktop: the compositor puts each
+// top-level where it likes, and a balloon of its own would float far from the character. A tool
+// tip of the character's window is a popup placed relative to it, so there the balloon is one.
+bool tipOfCharacter(const QWidget *character)
+{
+    return character && windowSystemPlacesWindows();
+}
+Qt::WindowFlags balloonFlags(const QWidget *character)
+{
+    Qt::WindowFlags flags = stageWindowFlags | Qt::WindowTransparentForInput;
+    if (tipOfCharacter(character))
+        flags = (flags & ~Qt::WindowFlags(Qt::WindowType_Mask)) | Qt::ToolTip;
+    return flags;
+}
+} // namespace
+
+Balloon::Balloon(QWidget *character)
+    : QWidget(tipOfCharacter(character) ? character : nullptr, balloonFlags(character))
 {
     setObjectName(QStringLiteral("speechBalloon"));
     // For tools that list windows; a screen reader reads the text being said instead.
@@ -110,7 +127,13 @@ void Balloon::place(const QRect &character, const StageLayout &layout)
     }
     m_side = at.side;
     m_tip = at.tip;
+    // A popup is placed relative to the character's window when it opens, and stays there.
+    const bool reopen = parentWidget() && isVisible() && at.rect != geometry();
+    if (reopen)
+        hide();
     setGeometry(at.rect);
+    if (reopen)
+        show();
     if (!windowSystemIsX11())
         return;
     // The outline as the window's shape, for desktops without a compositing window manager.

@@ -20,7 +20,8 @@ class Balloon : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Balloon(QWidget *parent = nullptr);
+    // `character`: the character's window, which the balloon stands beside.
+    explicit Balloon(QWidget *character = nullptr);
     ~Balloon() override;
 
     // Starts showing `text` next to `character` (screen pixels), nothing of it said yet.

@@ -473,6 +473,35 @@ private Q_SLOTS:
         QVERIFY(screen.contains(character->geometry().adjusted(14, 14, -14, -14)));
     }
 
+    // Wherever a screen asks for the character, it and its balloon stay within the screen's
+    // available area, whatever its size and scale factor (this test also runs at
+    // QT_SCALE_FACTOR=2, where the offscreen screen is 400x300 logical pixels).
+    void keptOnTheScreen_data()
+    {
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QPoint>("request");
+        QTest::newRow("frmMulti") << QRect(150, 59, 310, 281) << QPoint(350, 450);
+        QTest::newRow("FrmCalcular") << QRect(140, 114, 252, 257) << QPoint(15, 350);
+        QTest::newRow("far off the bottom right") << QRect(151, 89, 310, 281) << QPoint(2000, 2000);
+        QTest::newRow("off the top left") << QRect(151, 89, 310, 281) << QPoint(-300, -300);
+    }
+    void keptOnTheScreen()
+    {
+        QFETCH(QRect, window);
+        QFETCH(QPoint, request);
+        speech::Stage stage({.window = true, .voice = false});
+        WindowScreen screen(stage, window, request);
+        screen.assistant->Speak(u"Quanto é  8 vezes  7 ?\r\nPense bem, sem pressa."_s);
+        QWidget *character = stageWidget(u"characterWindow"_s);
+        QWidget *balloon = stageWidget(u"speechBalloon"_s);
+        QTRY_VERIFY(character->isVisible() && balloon->isVisible());
+        const QRect area = character->screen()->availableGeometry();
+        QTest::qWait(1300); // it has walked there
+        const QRect art = character->geometry().adjusted(14, 14, -14, -14);
+        QVERIFY2(area.contains(art), qPrintable(QDebug::toString(art) + u" on "_s + QDebug::toString(area)));
+        QVERIFY2(area.contains(balloon->geometry()), qPrintable(QDebug::toString(balloon->geometry())));
+    }
+
     // With no window of the child's on view (minimised, or hidden), the character and its
     // balloon hide at once; the voice goes on. They come back with the window.
     void hidesWithTheWindow_data()
