@@ -31,6 +31,13 @@ qint64 SystemClock::steadyMs() const
     return started.elapsed();
 }
 
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 double SystemClock::secondsSinceMidnight() const
 {
     return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
@@ -111,6 +118,7 @@ void Pause(float seconds)
     QObject::connect(&c, &Clock::moved, &loop, wake);
     waitingLoops.append(&loop);
     const auto unregister = qScopeGuard([&loop] { waitingLoops.removeOne(&loop); });
+    Q_EMIT c.pauseStarted(seconds);
 
     while (!ending) {
         const qint64 left = deadline - c.steadyMs();

@@ -33,6 +33,9 @@ public:
 Q_SIGNALS:
     // The time was moved by hand (tests): waiting pauses look at the clock again.
     void moved();
+    // A pause of `seconds` begins to wait on this clock. Tests end it from here by moving their
+    // ManualClock on, instead of guessing from what the program does which wait has begun.
+    void pauseStarted(double seconds);
 };
 
 // The computer's clocks.
@@ -66,6 +69,10 @@ private:
     qint64 m_steadyMs = 0;
     double m_wall;
 };
+
+// Nanoseconds on the computer's steady clock, whichever Clock is installed: the time base of the
+// audio's playback reports, which threads compare with each other, and of the benchmarks.
+qint64 steadyNs();
 
 // The clock in use. Until setCurrentClock() is called it is a SystemClock. setCurrentClock(nullptr) goes back
 // to the system clock; the caller keeps ownership of what it installs, and keeps it alive until

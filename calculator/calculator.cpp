@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcCalculator, "bolachim.calculator", QtWarningMsg)
 
@@ -89,7 +90,7 @@ QWidget *FrmCalcular::createWindow()
 
 void FrmCalcular::connectKey(QAbstractButton *button, std::function<QStringList(Engine &)> key)
 {
-    QObject::connect(button, &QAbstractButton::clicked, m_form, [this, button, key] {
+    QObject::connect(button, &QAbstractButton::clicked, m_form, [this, button, key = std::move(key)] {
         const QStringList spoken = key(m_engine);
         qCDebug(lcCalculator).noquote() << button->objectName() << "says" << spoken << "shows"
                                         << m_engine.display();

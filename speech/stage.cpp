@@ -23,7 +23,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <chrono>
 
 namespace speech {
 
@@ -76,13 +75,6 @@ QList<QRect> controlsOf(const QWidget *window)
             rects.append(QRect(c->mapToGlobal(QPoint(0, 0)), c->size()));
     }
     return rects;
-}
-
-qint64 steadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 QString languageCode(int languageId)
@@ -499,7 +491,7 @@ void StagePrivate::repeat()
     if (!lastSaid)
         return;
     // A second click before the first repeat has started asks for nothing more.
-    if (std::any_of(queue.cbegin(), queue.cend(), [this](const Request &r) { return r.repeat; }))
+    if (std::any_of(queue.cbegin(), queue.cend(), [](const Request &r) { return r.repeat; }))
         return;
     Request r = *lastSaid;
     if (!loaded.contains(r.owner)) {
@@ -540,7 +532,7 @@ void StagePrivate::startNext()
 {
     if (current || queue.isEmpty())
         return;
-    current.emplace();
+    current = Current{};
     current->seq = nextSeq++;
     current->request = queue.takeFirst();
     const Request &r = current->request;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QList>
 #include <QMetaObject>
 #include <QPointer>
 #include <QStringList>
@@ -60,7 +61,7 @@ class TestPause : public QObject
     // loop, calling `atTurn` (if given) with the turn's number after moving it. If time is
     // still asked for after the last turn, the pause under test never ended by itself: the
     // program is then ended, so the test fails instead of hanging.
-    void tick(double step, int turns, std::function<void(int)> atTurn = {}, int turn = 1)
+    void tick(double step, int turns, const std::function<void(int)> &atTurn = {}, int turn = 1)
     {
         later([this, step, turns, atTurn, turn] {
             if (turn > turns) {
@@ -237,6 +238,29 @@ private Q_SLOTS:
         QCOMPARE(now(), qint64(0));
         QCoreApplication::processEvents();
         QVERIFY(handled);
+    }
+
+    // Tests of the screens end a pause from the clock's pauseStarted: it comes once for each
+    // pause that waits, with its length, before any event is handled in it.
+    void pauseStartedAnnouncesEachWait()
+    {
+        QList<double> started;
+        bool handledBefore = false;
+        later([&] { handledBefore = started.isEmpty(); });
+        connect(clock.get(), &Clock::pauseStarted, scope.get(), [&](double seconds) {
+            started << seconds;
+            // Moved on from inside: the pause is over at once.
+            later([this, seconds] { clock->advance(seconds); });
+        });
+        Pause(0);
+        Pause(5);
+        QCOMPARE(now(), qint64(5000));
+        Pause(0.25f);
+        QCOMPARE(now(), qint64(5250));
+        EndProgram();
+        Pause(5);
+        QCOMPARE(started, (QList<double>{5.0, 0.25}));
+        QVERIFY(!handledBefore);
     }
 
     void nestedPauseRunsToItsEndFirst_data()

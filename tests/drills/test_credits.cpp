@@ -2,7 +2,7 @@
 // the pointer's moves, the label speaks when clicked, a click on the bare window puts the focus in
 // the answer box.
 #include "credits.h"
-#include "practicefixture.h"
+#include "wholeprogram.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -23,9 +23,9 @@ class TestCredits : public QObject
 
     QTemporaryDir folder;
 
-    std::unique_ptr<Program> startProgram()
+    std::unique_ptr<WholeProgram> startProgram()
     {
-        auto p = std::make_unique<Program>(PracticeOptions{.creditsFolders = {folder.path()}});
+        auto p = std::make_unique<WholeProgram>(ProgramOptions{.practice = {.creditsFolders = {folder.path()}}});
         p->showWithoutWelcome(home);
         return p;
     }
@@ -43,10 +43,10 @@ class TestCredits : public QObject
         f.write("not a picture at all");
     }
 
-    static QLabel *label(Program &p) { return p.control<QLabel>(home, u"lblAutor"_s); }
-    static QLabel *picture(Program &p) { return p.control<QLabel>(home, u"imgAutor"_s); }
-    static QColor labelColour(Program &p) { return label(p)->palette().color(label(p)->backgroundRole()); }
-    static bool showsPicture(Program &p) { return !picture(p)->pixmap().isNull(); }
+    static QLabel *label(WholeProgram &p) { return p.control<QLabel>(home, u"lblAutor"_s); }
+    static QLabel *picture(WholeProgram &p) { return p.control<QLabel>(home, u"imgAutor"_s); }
+    static QColor labelColour(WholeProgram &p) { return label(p)->palette().color(label(p)->backgroundRole()); }
+    static bool showsPicture(WholeProgram &p) { return !picture(p)->pixmap().isNull(); }
     // A point of the window where no control lies.
     static QPoint bareArea() { return {8, 90}; }
 
@@ -56,13 +56,13 @@ class TestCredits : public QObject
         QTest::mouseMove(w, pos.isNull() ? QPoint(w->width() / 2 - 1, w->height() / 2) : pos - QPoint(1, 0));
         QTest::mouseMove(w, pos.isNull() ? QPoint(w->width() / 2, w->height() / 2) : pos);
     }
-    static void expectAuthorLabel(Program &p)
+    static void expectAuthorLabel(WholeProgram &p)
     {
         QCOMPARE(label(p)->text(), u"AUTOR"_s);
         QCOMPARE(labelColour(p), QColor(255, 0, 0));
         QVERIFY(!showsPicture(p));
     }
-    static void expectPicture(Program &p, QSize size)
+    static void expectPicture(WholeProgram &p, QSize size)
     {
         QVERIFY(showsPicture(p));
         QCOMPARE(picture(p)->pixmap().size(), size);
@@ -175,7 +175,7 @@ private Q_SLOTS:
 
     void onlyTheAdditionScreenHasCredits()
     {
-        Program p;
+        WholeProgram p;
         for (const QString &name : {u"frmSub"_s, u"frmMulti"_s, u"frmDiv"_s}) {
             p.showWithoutWelcome(name);
             QVERIFY(!p.control(name, u"lblAutor"_s));

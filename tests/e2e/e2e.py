@@ -6,7 +6,7 @@ openbox window manager and the picom compositor, D-Bus, AT-SPI and, with --sound
 a null sink) and plays one session as a child would, with the real pointer and keyboard (xdotool):
 
 - the welcome: types a name into the name box; answers one addition right and one wrong, reading
-  the operand boxes (minimising the window while the correction is said, under a window manager);
+  the operand boxes (minimising the window while the correction is said);
 - the calculator: 7 + 5, a burst of 15 keys within 1.5 s, 100 ÷ 7; "Off" leads back home;
 - a tour of the other practice screens (subtraction, multiplication, division, and back to the
   addition screen): a drag of the character on one, a click on it to hear again on another;
@@ -15,11 +15,11 @@ a null sink) and plays one session as a child would, with the real pointer and k
 On every screen, while the character speaks, it checks where the character and its balloon stand
 against the window on view (its window manager's frame included) and that a click on their
 see-through parts reaches what lies under them; every navigation button is pressed while the
-balloon is up. It checks the texts spoken, in order, through the program's speech log (requests,
-repeats, skipped waiting requests, utterances), that sound reaches the sound server while each one
-is spoken (with --sound), that the program ends with status 0 at the right time after "Sair", and
-saves a screenshot of each screen while the character speaks (and the recording) into the
-artefacts folder.
+balloon is up; under a window manager it minimises the window and brings it back. It checks the
+texts spoken, in order, through the program's speech log (requests, repeats, skipped waiting
+requests, utterances), that sound reaches the sound server while each one is spoken (with
+--sound), that the program ends with status 0 at the right time after "Sair", and saves a screenshot of each screen while the character speaks (whole, and cut to the window, the
+character and its balloon in screens/) and the recording into the artefacts folder.
 
     e2e.py --build BUILD_DIR --artifacts DIR [--sound | --no-sound]
            [--wm none | openbox | openbox-picom] [--checks landed | all | NAME,...]
@@ -102,7 +102,6 @@ class Session:
         self.proc = None
         self.log = None
         self.app = None
-        self.stage_shots = {}  # screen name -> screenshot taken while the character spoke
 
     # -- helpers ---------------------------------------------------------------------------
 
@@ -364,7 +363,7 @@ class Session:
                         else f"Não, o valor correto é {total}")
             said_at = self.expect_speech(feedback)
             self.shot("somar-praise" if right else "somar-correction")
-            if not right and self.args.wm != "none":
+            if not right:
                 self.minimise_and_restore("Somar", feedback)
             # The next problem comes after the 5-second feedback pause.
             question = self.expect_question(timeout=15)
@@ -407,6 +406,7 @@ class Session:
                    f"100 ÷ 7 was said as {result!r}")
         self.check_stage("Calculadora", during=result)
         self.check_display(calc, result.strip())
+        self.minimise_and_restore("Calculadora")  # no screen on view at all
         # "Off" drops what the calculator still has to say: the result, once it is being said,
         # is heard to its end.
         self.wait_started(result)
@@ -426,6 +426,7 @@ class Session:
         self.expect_speech("Subtração!")
         sub = a11y.window(self.app, "Subtração")
         self.check_stage("Subtração", during=self.expect_question(timeout=10))
+        self.minimise_and_restore("Subtração")
         self.click_while_speaking(sub, "Multiplicar", "push button",
                                   arrives=lambda: self.requested("Multiplicação!"))
         self.expect_speech("Multiplicação!")
@@ -433,6 +434,7 @@ class Session:
         question = self.expect_question(timeout=10)
         self.check_stage("Multiplicação", during=question)
         dragged = self.drag("Multiplicação")
+        self.minimise_and_restore("Multiplicação")
         self.wait_spoken_out(question, timeout=30)
         self.click_while_speaking(multi, "Dividir", "push button",
                                   arrives=lambda: self.requested("Divisão!"), quiet_ok=True)
@@ -440,6 +442,7 @@ class Session:
         div = a11y.window(self.app, "Divisão")
         question = self.expect_question(timeout=10)
         self.check_stage("Divisão", during=question)
+        self.minimise_and_restore("Divisão")
         if dragged is not None:
             v = self.view()
             self.expect("drag", v.character is not None and v.character.window.rect != dragged,
@@ -553,8 +556,17 @@ class Session:
                 return None
             time.sleep(0.12)
         v = seen
-        self.stage_shots[label] = self.shot(f"{label}-speaking")
+        path = self.shot(f"{label}-speaking")
         frame = v.screens[title].frame.rect
+        # The window with the character and its balloon, for a picture of the screen.
+        parts = (frame, v.character.body, v.balloon.body)
+        left = max(0, min(r.x for r in parts) - 16)
+        top = max(0, min(r.y for r in parts) - 16)
+        right = min(SCREEN.right, max(r.right for r in parts) + 16)
+        bottom = min(SCREEN.bottom, max(r.bottom for r in parts) + 16)
+        os.makedirs(os.path.join(self.artefacts, "screens"), exist_ok=True)
+        onscreen.save_crop(path, Rect(left, top, right - left, bottom - top),
+                           os.path.join(self.artefacts, "screens", f"{label}.png"))
         for part, shown in (("character", v.character), ("balloon", v.balloon)):
             overlap = shown.body.intersection(frame).area()
             self.expect("placement", overlap == 0,
@@ -625,12 +637,16 @@ class Session:
             raise CheckFailed(f"two clicks on '{name}' did nothing") from None
         return clicked
 
-    def minimise_and_restore(self, title, text):
+    def minimise_and_restore(self, title, text=None):
         """While `text` is said, minimises the window `title` as a window manager's button
-        does: the character and its balloon hide, the speech goes on; restored, the character
-        comes back."""
+        does: the character and its balloon hide, the speech goes on to the end of `text`;
+        restored, the character comes back. Without `text`, at once, and restored as soon as the
+        character has hidden. Only under a window manager."""
+        if self.args.wm == "none":
+            return
         client = self.view().screens[title].id
-        self.wait_started(text)
+        if text is not None:
+            self.wait_started(text)
         asked = time.monotonic()
         self.desktop.xdotool("windowminimize", str(client))
         try:
@@ -652,8 +668,9 @@ class Session:
         except Timeout:
             self.expect("follow", False, f"with '{title}' minimised the character and its balloon "
                         f"stayed on view: {self.view()}")
-        self.shot(f"{SCREEN_NAMES[title]}-minimised")
-        self.wait_spoken_out(text, timeout=20)  # speech goes on
+        if text is not None:
+            self.shot(f"{SCREEN_NAMES[title]}-minimised")
+            self.wait_spoken_out(text, timeout=20)  # speech goes on
         self.desktop.xdotool("windowactivate", str(client))
         restored_at = time.monotonic()
         try:

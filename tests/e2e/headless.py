@@ -40,6 +40,10 @@ WINDOW_MANAGERS = {
     "openbox-picom": ["openbox", "picom"],
 }
 
+# The private sound server every test and benchmark starts.
+PRIVATE_PULSEAUDIO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common",
+                                  "private-pulseaudio")
+
 
 # A speak request in the program's speech log: the text is a JSON string.
 SPEAK = re.compile(r'bolachim\.speech: speak: (".*")\s*$')
@@ -276,12 +280,8 @@ class Desktop:
             "PULSE_RUNTIME_PATH": pulse,
             "PULSE_COOKIE": os.path.join(pulse, "cookie"),
         })
-        self.spawn("pulseaudio", [
-            "pulseaudio", "--daemonize=no", "--system=false", "-n", "--exit-idle-time=-1",
-            "--disallow-exit", "--realtime=no", "--high-priority=no", "--use-pid-file=no",
-            "--log-target=stderr",
-            f"--load=module-native-protocol-unix socket={socket} auth-anonymous=1",
-            "--load=module-null-sink sink_name=testsink rate=48000 channels=1"])
+        # The same private server as the C++ tests' and the benchmarks'.
+        self.spawn("pulseaudio", [PRIVATE_PULSEAUDIO, pulse, "--verbose"])
         wait_until(lambda: self.pactl("info").returncode == 0, 15, "the sound server")
         self.pactl("set-default-sink", "testsink")
 
