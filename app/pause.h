@@ -15,6 +15,8 @@
 #include <QObject>
 #include <QtGlobal>
 
+#include <functional>
+
 // Where the program reads the time.
 class Clock : public QObject
 {
@@ -86,6 +88,30 @@ void setCurrentClock(Clock *clock);
 // without handling any event; an infinite one lasts until the program ends. A pause also returns
 // when something stops every event loop (QCoreApplication::exit()).
 void Pause(float seconds);
+
+namespace pause_detail {
+// Wakes a waiting PauseUntil to look at its condition again.
+class Waker final : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+Q_SIGNALS:
+    void wake();
+};
+void pauseUntil(float atLeast, float atMost, const std::function<bool()> &done, Waker &waker);
+} // namespace pause_detail
+
+// Waits like Pause(): at least `atLeast` seconds, then until `done()` holds, and never more than
+// `atMost` seconds in all. `done` is looked at once the least time is over and again each time
+// `sender` emits `signal`, so a condition that becomes true must come with that signal.
+template<typename Sender, typename Signal>
+void PauseUntil(float atLeast, float atMost, const Sender *sender, Signal signal, const std::function<bool()> &done)
+{
+    pause_detail::Waker waker;
+    QObject::connect(sender, signal, &waker, &pause_detail::Waker::wake);
+    pause_detail::pauseUntil(atLeast, atMost, done, waker);
+}
 
 // Once the program has been told to end, every pause returns and handlers start no new work.
 bool ProgramEnding();

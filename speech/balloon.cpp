@@ -1,5 +1,6 @@
 #include "balloon.h"
 
+#include "balloontext.h"
 #include "stagewindow.h"
 
 #include <QBitmap>
@@ -74,20 +75,7 @@ void Balloon::say(const QString &text, const QRect &character, const StageLayout
 {
     m_linger.stop();
     m_text = text;
-    // Same length as the text, so that positions in it stay valid: CR LF becomes a line separator
-    // and a zero-width space.
-    m_shown = text;
-    for (qsizetype i = 0; i < m_shown.size(); ++i) {
-        const QChar c = m_shown[i];
-        if (c == u'\r' && i + 1 < m_shown.size() && m_shown[i + 1] == u'\n') {
-            m_shown[i] = QChar::LineSeparator;
-            m_shown[++i] = QChar(0x200B);
-        } else if (c == u'\r' || c == u'\n') {
-            m_shown[i] = QChar::LineSeparator;
-        } else if (c == u'\t') {
-            m_shown[i] = u' ';
-        }
-    }
+    m_shown = BalloonShownText(text); // same length: positions in the text stay valid
     m_revealed = 0;
     setAccessibleName(text);
     layOut();

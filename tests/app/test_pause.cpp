@@ -130,6 +130,35 @@ private Q_SLOTS:
         QCOMPARE(now(), endsAtMs);
     }
 
+    // A wait for something with a least and a most time: it never ends before the least, ends as
+    // soon as the thing is done after that (told by a signal), and never lasts beyond the most.
+    void pauseUntilEndsWithinItsBounds_data()
+    {
+        QTest::addColumn<double>("doneAt"); // seconds; negative: never
+        QTest::addColumn<qint64>("endsAtMs");
+        QTest::newRow("done from the start: the least time") << 0.0 << qint64(5000);
+        QTest::newRow("done within the least time: the least time") << 2.0 << qint64(5000);
+        QTest::newRow("done after the least time: then") << 7.5 << qint64(7500);
+        QTest::newRow("done after the most time: the most time") << 12.0 << qint64(10000);
+        QTest::newRow("never done: the most time") << -1.0 << qint64(10000);
+    }
+    void pauseUntilEndsWithinItsBounds()
+    {
+        QFETCH(double, doneAt);
+        QFETCH(qint64, endsAtMs);
+        QObject teller;
+        bool done = doneAt == 0;
+        tick(0.5, 30, [&](int turn) {
+            if (!done && doneAt > 0 && turn * 0.5 >= doneAt) {
+                done = true;
+                teller.setObjectName(u"done"_s);
+            }
+        });
+        PauseUntil(5, 10, &teller, &QObject::objectNameChanged, [&done] { return done; });
+        QVERIFY2(!ProgramEnding(), "the pause did not end by itself");
+        QCOMPARE(now(), endsAtMs);
+    }
+
     void endlessPauseLastsUntilTheProgramEnds_data()
     {
         QTest::addColumn<float>("seconds");

@@ -173,6 +173,23 @@ private Q_SLOTS:
         QCOMPARE(image.size(), QSize(89, 89));
     }
 
+    // Our picture leaves plain sky where the blackened label lies over it: the band never
+    // crosses the boy's face (skin, hair or eyes would show as warm or dark colours there).
+    void blackenedLabelFallsOnPlainSky()
+    {
+        const QImage image = drills::LoadCreditsPicture({QCoreApplication::applicationDirPath()});
+        auto p = startProgram();
+        const QRect band = label(*p)->geometry().translated(-picture(*p)->pos()).adjusted(-2, -2, 2, 2);
+        QVERIFY(QRect(QPoint(0, 0), image.size()).contains(band));
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            for (int x = band.left(); x <= band.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                QVERIFY2(c.blue() > c.red() + 30 && c.blue() > 150,
+                         qPrintable(u"%1,%2 is %3"_s.arg(x).arg(y).arg(c.name())));
+            }
+        }
+    }
+
     void onlyTheAdditionScreenHasCredits()
     {
         WholeProgram p;

@@ -440,6 +440,33 @@ private Q_SLOTS:
         QCOMPARE(p.nameBoxes.size(), 1);
     }
 
+    // A screen back from behind the calculator has the focus in its answer box, not on the
+    // "&Calcular" that was pressed to leave it: the child types the answer straight away.
+    void answerBoxHasTheFocusWhenBackFromTheCalculator_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("wayBack"); // the screen whose button shows it again, or none: Off
+        QTest::newRow("frmSomar after Off") << u"frmSomar"_s << QString();
+        QTest::newRow("frmSub shown again by a navigation button") << u"frmSub"_s << u"frmSomar cmdSub"_s;
+    }
+    void answerBoxHasTheFocusWhenBackFromTheCalculator()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, wayBack);
+        WholeProgram p({.calculator = WholeProgram::Calculator::StandIn});
+        p.showWithoutWelcome(screen);
+        QPushButton *calcular = p.button(screen, u"cmdCalcular"_s);
+        p.click(screen, u"cmdCalcular"_s);
+        QCOMPARE(p.form(screen)->focusWidget(), calcular); // the click gave the button the focus
+        p.calculator->hide();
+        p.screens.show(u"frmSomar"_s); // what "&Off" does
+        WholeProgram::settle();
+        if (!wayBack.isEmpty())
+            p.click(wayBack.section(u' ', 0, 0), wayBack.section(u' ', 1));
+        QVERIFY(p.screen(screen)->isVisible());
+        QCOMPARE(p.form(screen)->focusWidget(), p.box(screen, u"txtResultado"_s));
+    }
+
     // A screen that comes back from behind the calculator judges the problem it shows, even when
     // another screen has drawn a problem of its own meanwhile.
     void screenBackFromHidingJudgesItsOwnProblem()
@@ -631,6 +658,65 @@ private Q_SLOTS:
         QCOMPARE(p.spokenSince(mark), (QStringList{expected, u"Tchau Ana"_s}));
     }
 
+    // "&Sair" while the character is still talking: what was waiting is dropped, the sentence being
+    // said finishes and the goodbye follows it at once. The program ends once the five seconds
+    // are over and the goodbye has been said, whichever is later, and at most five seconds after
+    // that. The time here flows in steps of 50 ms.
+    void goodbyeIsHeardWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("ends");
+        QTest::newRow("goodbye said within the pause: ends with the pause") << u"Ana"_s << u"pause"_s;
+        QTest::newRow("goodbye said after the pause: ends when it is said")
+            << u"Ana Beatriz Carolina de Souza Pereira Lima Albuquerque Cruz"_s << u"goodbye"_s;
+        QTest::newRow("goodbye too long: ends five seconds after the pause")
+            << u"Ana Beatriz Carolina "_s.repeated(10) << u"at most"_s;
+    }
+    void goodbyeIsHeardWhole()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, ends);
+        WholeProgram p({.pausesPass = false});
+        p.start(name); // the name question is still being said; the greeting and more wait
+        QVERIFY(p.stage.speaking());
+        QCOMPARE(p.stage.pending().size(), 3);
+
+        const QString goodbye = u"Tchau "_s + name;
+        QStringList begun;
+        connect(&p.stage, &speech::Stage::utteranceStarted, &p, [&begun](const QString &text) { begun << text; });
+        qint64 goodbyeSaidAt = -1;
+        connect(&p.stage, &speech::Stage::utteranceFinished, &p, [&](const QString &text) {
+            if (text == goodbye)
+                goodbyeSaidAt = p.clock.steadyMs();
+        });
+        QTimer flow;
+        flow.setInterval(0);
+        connect(&flow, &QTimer::timeout, &p, [&] {
+            if (!ProgramEnding())
+                p.clock.advance(0.05);
+        });
+        const qint64 clickAt = p.clock.steadyMs();
+        const qsizetype mark = p.spoken.size();
+        const int status = WholeProgram::runUntilEnd([&] {
+            QTest::mouseClick(p.button(u"frmSomar"_s, u"cmdSair"_s), Qt::LeftButton);
+            flow.start();
+        });
+        QCOMPARE(status, 0);
+        const qint64 endedAfter = p.clock.steadyMs() - clickAt;
+        QCOMPARE(p.spokenSince(mark), QStringList{goodbye});
+        QCOMPARE(begun, QStringList{goodbye});
+        if (ends == u"pause") {
+            QVERIFY(goodbyeSaidAt >= 0 && goodbyeSaidAt - clickAt < 5000);
+            QCOMPARE(endedAfter, 5000);
+        } else if (ends == u"goodbye") {
+            QVERIFY(goodbyeSaidAt - clickAt > 5000 && goodbyeSaidAt - clickAt < 10000);
+            QCOMPARE(endedAfter, goodbyeSaidAt - clickAt);
+        } else {
+            QCOMPARE(goodbyeSaidAt, -1);
+            QCOMPARE(endedAfter, 10000);
+        }
+    }
+
     void closingTheOnlyVisibleWindowEndsTheProgram_data()
     {
         QTest::addColumn<bool>("othersHidden");
@@ -692,6 +778,11 @@ private Q_SLOTS:
         QCOMPARE(form->windowTitle(), caption);
         QCOMPARE(form->palette().color(QPalette::Window), background);
         QCOMPARE(form->geometry(), clientArea);
+        // Fixed size hints: no window manager offers to resize or maximise it.
+        QCOMPARE(form->minimumSize(), clientArea.size());
+        QCOMPARE(form->maximumSize(), clientArea.size());
+        QCOMPARE(form->windowHandle()->minimumSize(), clientArea.size());
+        QCOMPARE(form->windowHandle()->maximumSize(), clientArea.size());
         const Qt::WindowFlags flags = form->windowFlags();
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);

@@ -77,8 +77,9 @@ UTTERANCE = re.compile(r'bolachim\.speech: utterance (start|end)\w*:? (".*")\s*$
 SPEECH = re.compile(r'bolachim\.speech: (speak|repeat|skip|utterance start|utterance end): '
                     r'(".*")\s*$')
 PLACE = re.compile(r'bolachim\.speech: place: (-?\d+),\s*(-?\d+)\s*$')
-# A screen whose window is destroyed: what it still had to say goes with it.
-UNLOAD = re.compile(r'bolachim\.screens: unload (\w+)\s*$')
+# A screen whose window is destroyed, or that is hidden: what it still had to say goes with it
+# (each request dropped is logged as a skip after this line).
+UNLOAD = re.compile(r'bolachim\.screens: (unload|hide) (\w+)\s*$')
 
 # Where the pointer rests between clicks: no tooltip opens there, and nothing stands there.
 POINTER_REST = (SCREEN.right - 1, SCREEN.bottom - 1)
@@ -177,7 +178,7 @@ class Session:
 
     def speech_events(self):
         """(time, kind, text) of every speak, repeat, skip and utterance line, and of every
-        screen unloaded (kind "unload", the screen's name), in order."""
+        screen unloaded or hidden (kind "unload" or "hide", the screen's name), in order."""
         out = []
         for t, line in list(self.log.lines):
             m = SPEECH.search(line)
@@ -186,7 +187,7 @@ class Session:
                 continue
             m = UNLOAD.search(line)
             if m:
-                out.append((t, "unload", m.group(1)))
+                out.append((t, m.group(1), m.group(2)))
         return out
 
     def places(self):
@@ -270,8 +271,8 @@ class Session:
     def replay_queue(self):
         """Replays the speech log as one queue: each request (speak, repeat) joins its end; a
         skip drops the latest waiting request of its text; an utterance must be the first
-        waiting; a screen unloaded takes what is waiting with it (while a practice screen is on
-        view, all that waits is its own). Returns (what is still waiting, the rule breaks
+        waiting; a screen unloaded takes what is waiting with it, and what a screen drops (also
+        when it is hidden) is logged as skips. Returns (what is still waiting, the rule breaks
         found)."""
         waiting, problems, current = [], [], None
         gone = []  # taken by an unload; their skips may be logged after it
@@ -837,7 +838,17 @@ class Session:
         self.check(not problems, "the speech log breaks the queue's order:\n  " +
                    "\n  ".join(problems))
         self.check(not waiting, f"asked for, but never spoken nor dropped: {waiting!r}")
-        skipped = [text for _, kind, text in self.speech_events() if kind == "skip"]
+        # A key never drops a result; a screen that is left ("Off", its window closed) drops
+        # what it still had to say, results too.
+        skipped, leaving = [], False
+        for _, kind, text in self.speech_events():
+            if kind in ("unload", "hide"):
+                leaving = True
+            elif kind == "skip":
+                if not leaving:
+                    skipped.append(text)
+            else:
+                leaving = False
         results = [t for t in skipped if t.startswith(" ") or "ao quadrado" in t
                    or t.startswith("Raiz quadrada de")]
         self.check(not results, f"results were dropped unheard: {results!r}")
