@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """End-to-end test of the installed Bolachim on a real X server and a real sound server.
 
-Installs the build into a staging root (DESTDIR), starts a private desktop (Xvfb, optionally the
-openbox window manager and the picom compositor, D-Bus, AT-SPI and, with --sound, PulseAudio with
+Installs the build into a staging root (DESTDIR), starts a private desktop (Xvfb, optionally a
+window manager and a compositor, D-Bus, AT-SPI and, with --sound, PulseAudio with
 a null sink) and plays one session as a child would, with the real pointer and keyboard (xdotool):
 
 - the welcome: types a name into the name box; answers one addition right and one wrong, reading
@@ -22,10 +22,11 @@ requests, utterances), that sound reaches the sound server while each one is spo
 character and its balloon in screens/) and the recording into the artefacts folder.
 
     e2e.py --build BUILD_DIR --artifacts DIR [--sound | --no-sound]
-           [--wm none | openbox | openbox-picom] [--checks landed | all | NAME,...]
+           [--wm none | openbox | openbox-picom | xfwm4] [--checks landed | all | NAME,...]
 
---wm runs the desktop with a window manager (openbox), and a compositor on it (picom), as a
-child's desktop has; without, the X server is bare. --checks names the behaviour checks that
+--wm runs the desktop with a window manager (openbox), and a compositor on it (picom), or with
+Xfce's compositing window manager (xfwm4), as a child's desktop has; without, the X server is
+bare. --checks names the behaviour checks that
 count (CHECKS below); the others are still measured and reported as notes.
 
 Exits 0 on success, 1 on a failed check, 77 when a tool it needs is missing (CTest: skipped).
@@ -70,7 +71,7 @@ CHECKS = {
     "goodbye": "'Sair' during the praise: the goodbye is heard whole, at once after the praise",
     "display": "the calculator's display shows a long result whole",
 }
-LANDED = {"placement", "click-through", "follow", "drag", "repeat"}
+LANDED = set(CHECKS)
 
 # The speech log's lines; every text is a JSON string.
 UTTERANCE = re.compile(r'bolachim\.speech: utterance (start|end)\w*:? (".*")\s*$')
