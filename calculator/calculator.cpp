@@ -93,9 +93,10 @@ void FrmCalcular::connectKey(QAbstractButton *button, std::function<QStringList(
         const QStringList spoken = key(m_engine);
         qCDebug(lcCalculator).noquote() << button->objectName() << "says" << spoken << "shows"
                                         << m_engine.display();
+        // The display first: it is repainted before the character's balloon and mouth.
+        showDisplay();
         for (const QString &text : spoken)
             Assistant->Speak(text);
-        showDisplay();
     });
 }
 
