@@ -31,6 +31,13 @@ qint64 SystemClock::steadyMs() const
     return started.elapsed();
 }
 
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 double SystemClock::secondsSinceMidnight() const
 {
     return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
@@ -88,18 +95,39 @@ void setCurrentClock(Clock *c)
 // can neither cut short nor stretch the time a child gets to hear the character.
 void Pause(float seconds)
 {
-    if (!(seconds > 0) || ending)
-        return;
+    pause_detail::Waker none;
+    pause_detail::pauseUntil(seconds, seconds, {}, none);
+}
 
-    Clock &c = currentClock();
+namespace {
+
+// The steady time `seconds` from `now`.
+qint64 deadlineAfter(const Clock &c, qint64 now, float seconds)
+{
     // A clock that runs by itself is read in whole milliseconds, so its first reading can be up
     // to one behind the true start: one more keeps the wait at least `seconds` long.
     const double ms = std::ceil(double(seconds) * 1000.0) + (c.runsByItself() ? 1.0 : 0.0);
-    const qint64 deadline = c.steadyMs() + (ms < double(foreverMs) ? qint64(ms) : foreverMs);
-    qCDebug(lcPause) << "pause" << seconds << "s";
+    return now + (ms < double(foreverMs) ? qint64(ms) : foreverMs);
+}
+
+} // namespace
+
+void pause_detail::pauseUntil(float atLeast, float atMost, const std::function<bool()> &done, Waker &waker)
+{
+    if (!(atMost > 0) || ending)
+        return;
+
+    Clock &c = currentClock();
+    const qint64 now = c.steadyMs();
+    const qint64 earliest = deadlineAfter(c, now, qMax(0.0f, std::min(atLeast, atMost)));
+    const qint64 latest = deadlineAfter(c, now, atMost);
+    if (done)
+        qCDebug(lcPause) << "pause" << atLeast << "s, up to" << atMost << "s";
+    else
+        qCDebug(lcPause) << "pause" << atMost << "s";
 
     QEventLoop loop;
-    bool woken = false; // by our timer or by the clock, rather than by someone stopping every loop
+    bool woken = false; // by our timer, the clock or the waker, rather than by someone stopping every loop
     auto wake = [&loop, &woken] {
         woken = true;
         loop.quit();
@@ -109,13 +137,18 @@ void Pause(float seconds)
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, wake);
     QObject::connect(&c, &Clock::moved, &loop, wake);
+    QObject::connect(&waker, &Waker::wake, &loop, wake);
     waitingLoops.append(&loop);
     const auto unregister = qScopeGuard([&loop] { waitingLoops.removeOne(&loop); });
+    Q_EMIT c.pauseStarted(atMost);
 
     while (!ending) {
-        const qint64 left = deadline - c.steadyMs();
-        if (left <= 0)
+        const qint64 at = c.steadyMs();
+        if (at >= latest || (at >= earliest && (!done || done())))
             break;
+        // Before the earliest end the condition does not count; after it, only the condition or
+        // the latest end can end the wait.
+        const qint64 left = (at < earliest ? earliest : latest) - at;
         if (c.runsByItself())
             timer.start(std::chrono::milliseconds(std::min(left, longestTimerMs)));
         woken = false;

@@ -15,6 +15,8 @@
 #include <QObject>
 #include <QtGlobal>
 
+#include <functional>
+
 // Where the program reads the time.
 class Clock : public QObject
 {
@@ -33,6 +35,9 @@ public:
 Q_SIGNALS:
     // The time was moved by hand (tests): waiting pauses look at the clock again.
     void moved();
+    // A pause of `seconds` begins to wait on this clock. Tests end it from here by moving their
+    // ManualClock on, instead of guessing from what the program does which wait has begun.
+    void pauseStarted(double seconds);
 };
 
 // The computer's clocks.
@@ -67,6 +72,10 @@ private:
     double m_wall;
 };
 
+// Nanoseconds on the computer's steady clock, whichever Clock is installed: the time base of the
+// audio's playback reports, which threads compare with each other, and of the benchmarks.
+qint64 steadyNs();
+
 // The clock in use. Until setCurrentClock() is called it is a SystemClock. setCurrentClock(nullptr) goes back
 // to the system clock; the caller keeps ownership of what it installs, and keeps it alive until
 // every pause that started on it has returned.
@@ -79,6 +88,30 @@ void setCurrentClock(Clock *clock);
 // without handling any event; an infinite one lasts until the program ends. A pause also returns
 // when something stops every event loop (QCoreApplication::exit()).
 void Pause(float seconds);
+
+namespace pause_detail {
+// Wakes a waiting PauseUntil to look at its condition again.
+class Waker final : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+Q_SIGNALS:
+    void wake();
+};
+void pauseUntil(float atLeast, float atMost, const std::function<bool()> &done, Waker &waker);
+} // namespace pause_detail
+
+// Waits like Pause(): at least `atLeast` seconds, then until `done()` holds, and never more than
+// `atMost` seconds in all. `done` is looked at once the least time is over and again each time
+// `sender` emits `signal`, so a condition that becomes true must come with that signal.
+template<typename Sender, typename Signal>
+void PauseUntil(float atLeast, float atMost, const Sender *sender, Signal signal, const std::function<bool()> &done)
+{
+    pause_detail::Waker waker;
+    QObject::connect(sender, signal, &waker, &pause_detail::Waker::wake);
+    pause_detail::pauseUntil(atLeast, atMost, done, waker);
+}
 
 // Once the program has been told to end, every pause returns and handlers start no new work.
 bool ProgramEnding();

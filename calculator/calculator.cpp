@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcCalculator, "bolachim.calculator", QtWarningMsg)
 
@@ -37,8 +38,12 @@ protected:
     void unloaded() override;
 
 private:
+    // What a key says: its own word, which the next key makes stale, or a result, which is always
+    // said in full.
+    enum class Says { KeyWord, Result };
     // The button runs `key` on the engine, then says what it returns and shows the display.
-    void connectKey(QAbstractButton *button, std::function<QStringList(Engine &)> key);
+    void connectKey(QAbstractButton *button, std::function<QStringList(Engine &)> key,
+                    Says says = Says::KeyWord);
     void showDisplay();
     void switchOff();
 
@@ -48,6 +53,8 @@ private:
     QPointer<CalculatorWindow> m_form;
     QPointer<speech::AgentControl> m_agent;
     QPointer<speech::AgentCharacter> Assistant;
+    // The key words asked last, which may still be waiting for the voice.
+    QList<speech::RequestId> m_keyWords;
 };
 
 QWidget *FrmCalcular::createWindow()
@@ -75,9 +82,9 @@ QWidget *FrmCalcular::createWindow()
     connectKey(ui.CmdMinus, [](Engine &e) { return e.operatorKey(Operation::Subtract); });
     connectKey(ui.CmdMultiply, [](Engine &e) { return e.operatorKey(Operation::Multiply); });
     connectKey(ui.CmdDivide, [](Engine &e) { return e.operatorKey(Operation::Divide); });
-    connectKey(ui.CmdEqual, &Engine::equals);
-    connectKey(ui.cmdSqr, &Engine::square);
-    connectKey(ui.cmdSqrt, &Engine::squareRoot);
+    connectKey(ui.CmdEqual, &Engine::equals, Says::Result);
+    connectKey(ui.cmdSqr, &Engine::square, Says::Result);
+    connectKey(ui.cmdSqrt, &Engine::squareRoot, Says::Result);
     connectKey(ui.CmdC2F, &Engine::celsiusToFahrenheit);
     connectKey(ui.CmdF2C, &Engine::fahrenheitToCelsius);
     connectKey(ui.CmdToggle, &Engine::toggleSign);
@@ -87,16 +94,27 @@ QWidget *FrmCalcular::createWindow()
     return form;
 }
 
-void FrmCalcular::connectKey(QAbstractButton *button, std::function<QStringList(Engine &)> key)
+// A child who presses keys faster than the voice speaks hears the key pressed last, not a long
+// tail of old ones: when a key speaks, the words of earlier keys that have not begun yet are
+// dropped. Results are never dropped by a key.
+void FrmCalcular::connectKey(QAbstractButton *button, std::function<QStringList(Engine &)> key, Says says)
 {
-    QObject::connect(button, &QAbstractButton::clicked, m_form, [this, button, key] {
+    QObject::connect(button, &QAbstractButton::clicked, m_form, [this, button, key = std::move(key), says] {
         const QStringList spoken = key(m_engine);
         qCDebug(lcCalculator).noquote() << button->objectName() << "says" << spoken << "shows"
                                         << m_engine.display();
         // The display first: it is repainted before the character's balloon and mouth.
         showDisplay();
-        for (const QString &text : spoken)
-            Assistant->Speak(text);
+        // A silent key (the conversions) has nothing newer to say: the word before it stays.
+        if (!spoken.isEmpty()) {
+            for (const speech::RequestId stale : std::exchange(m_keyWords, {}))
+                Assistant->Stop(stale);
+        }
+        for (const QString &text : spoken) {
+            const speech::RequestId request = Assistant->Speak(text);
+            if (says == Says::KeyWord)
+                m_keyWords.append(request);
+        }
     });
 }
 
@@ -120,6 +138,10 @@ void FrmCalcular::switchOff()
     if (!isVisible())
         return;
     hide();
+    // What the calculator had still to say goes with it, as when its window is closed.
+    if (Assistant)
+        Assistant->Stop();
+    m_keyWords.clear();
     screens().show(u"frmSomar"_s);
 }
 
@@ -128,6 +150,7 @@ void FrmCalcular::windowClosing()
     if (m_agent)
         m_agent->release();
     Assistant = nullptr;
+    m_keyWords.clear();
 }
 
 // Closing the window leads home, as "&Off" does; the registers stay for the next opening.

@@ -1,13 +1,35 @@
 #include "displaylabel.h"
 
-#include <QFontMetrics>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 
 namespace {
 // No more characters than these ever fit the label; measuring only them keeps painting cheap
 // however long the entry grows.
 constexpr qsizetype MeasuredTail = 256;
+// No character is narrower than a quarter of the font's size: a text longer than that allows is
+// shown at the floor without being measured at every size on the way down.
+constexpr qreal NarrowestCharacter = 0.25;
 } // namespace
+
+DisplayFit FitDisplayText(const QString &text, const QFont &font, int width)
+{
+    QFont f = font;
+    const int largest = qMax(DisplayFloorPixels, QFontInfo(font).pixelSize());
+    if (text.size() * DisplayFloorPixels * NarrowestCharacter <= width) {
+        for (int pixels = largest; pixels >= DisplayFloorPixels; --pixels) {
+            f.setPixelSize(pixels);
+            if (QFontMetricsF(f).horizontalAdvance(text) <= width)
+                return {f, text};
+        }
+    }
+    f.setPixelSize(DisplayFloorPixels);
+    // Beyond MeasuredTail characters the tail alone is far wider than the label, so eliding just
+    // the tail still puts the ellipsis in front.
+    const QString tail = text.size() > MeasuredTail ? text.right(MeasuredTail) : text;
+    return {f, QFontMetrics(f).elidedText(tail, Qt::ElideLeft, width)};
+}
 
 QRect DisplayLabel::textRect() const
 {
@@ -15,19 +37,24 @@ QRect DisplayLabel::textRect() const
     return contentsRect().adjusted(m, m, -m, -m);
 }
 
-QString DisplayLabel::shownText() const
+const DisplayFit &DisplayLabel::fit() const
 {
-    // Beyond MeasuredTail characters the tail alone is far wider than the label, so eliding just
-    // the tail still puts the ellipsis in front.
-    const QString full = text();
-    return fontMetrics().elidedText(full.size() > MeasuredTail ? full.right(MeasuredTail) : full,
-                                    Qt::ElideLeft, textRect().width());
+    const int width = textRect().width();
+    if (width != m_fitWidth || text() != m_fitText || font() != m_fitFont) {
+        m_fit = FitDisplayText(text(), font(), width);
+        m_fitText = text();
+        m_fitFont = font();
+        m_fitWidth = width;
+    }
+    return m_fit;
 }
 
 void DisplayLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     drawFrame(&painter);
+    const DisplayFit &shown = fit();
+    painter.setFont(shown.font);
     painter.setPen(palette().color(foregroundRole()));
-    painter.drawText(textRect(), int(alignment()) | Qt::TextSingleLine, shownText());
+    painter.drawText(textRect(), int(alignment()) | Qt::TextSingleLine, shown.shown);
 }

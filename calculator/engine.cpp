@@ -60,7 +60,7 @@ QStringList Engine::digit(int digit)
 {
     Q_ASSERT(digit >= 0 && digit <= 9);
     Registers &r = m_registers;
-    const QStringList spoken{DigitWords[digit].toString()};
+    QStringList spoken{DigitWords[digit].toString()};
     if (isError())
         return spoken;
     const QString digitText = WholeNumberText(qint16(digit));
@@ -146,7 +146,7 @@ QStringList Engine::operatorKey(Operation operation)
 {
     Q_ASSERT(operation != Operation::None);
     Registers &r = m_registers;
-    const QStringList spoken{operationWord(operation).toString()};
+    QStringList spoken{operationWord(operation).toString()};
     if (isError())
         return spoken;
     if (m_display.isEmpty()) {

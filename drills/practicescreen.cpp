@@ -89,9 +89,12 @@ QWidget *PracticeScreen::createWindow()
 {
     QWidget *form = m_info.buildForm();
 
-    // A resizable border with minimise and close buttons, no maximise button.
+    // Minimise and close buttons, no maximise button. The controls stand at fixed places, so the
+    // window keeps its size: window managers that draw a maximise button whatever the flags say
+    // (openbox) offer neither resizing nor maximising when the smallest and largest sizes agree.
     form->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    form->setFixedSize(form->size());
     if (m_info.home) {
         QIcon icon;
         for (int size : {16, 32, 48, 64}) {
@@ -232,10 +235,9 @@ void PracticeScreen::windowClosing()
     m_assistant = nullptr;
 }
 
-void PracticeScreen::speak(const QString &text)
+speech::RequestId PracticeScreen::speak(const QString &text)
 {
-    if (m_assistant)
-        m_assistant->Speak(text);
+    return m_assistant ? m_assistant->Speak(text) : 0;
 }
 
 void PracticeScreen::NewProblem()
@@ -293,16 +295,17 @@ void PracticeScreen::CheckAnswer()
     m_answer->setFocus(Qt::OtherFocusReason);
 }
 
-// A screen that was only hidden comes back with its problem. It makes that problem the one the
+// A screen that was only hidden comes back with its problem, and with the focus in its answer box
+// (not on "&Calcular", which the child pressed to leave it). It makes that problem the one the
 // program judges again: another practice screen may have drawn its own meanwhile.
 void PracticeScreen::windowShownAgain()
 {
     if (m_problemLoad != loadCount())
         return; // still loading: no problem drawn yet
+    m_answer->setFocus(Qt::OtherFocusReason);
     if (m_newProblemWhenShown) {
         m_newProblemWhenShown = false;
         NewProblem();
-        m_answer->setFocus(Qt::OtherFocusReason);
         return;
     }
     Funcoes::FirstOperand = m_first;
@@ -322,13 +325,18 @@ void PracticeScreen::navigate(QStringView target)
     screens().show(target.toString());
 }
 
+// The goodbye is heard whole: nothing that was still waiting is said before it, and the program
+// ends once its five seconds are over and the goodbye has been said, whichever comes last; a
+// goodbye that had to wait for a long sentence to end gets at most five seconds more.
 void PracticeScreen::farewell()
 {
     if (!isLoaded())
         return;
-    speak(u"Tchau "_s + Funcoes::ChildName);
+    speech::Stage &stage = m_context.stage;
+    stage.stopAll();
+    const speech::RequestId goodbye = speak(u"Tchau "_s + Funcoes::ChildName);
     m_context.farewellUnderWay = true;
-    Pause(5);
+    PauseUntil(5, 10, &stage, &speech::Stage::requestDone, [&stage, goodbye] { return !stage.inQueue(goodbye); });
     // A second goodbye said meanwhile has already ended the program.
     if (ProgramEnding())
         return;

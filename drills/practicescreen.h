@@ -21,6 +21,7 @@ namespace speech {
 class AgentCharacter;
 class AgentControl;
 class Stage;
+using RequestId = quint64;
 } // namespace speech
 
 namespace drills {
@@ -92,7 +93,7 @@ private:
     void CheckAnswer();
 
     void welcome();
-    void speak(const QString &text);
+    speech::RequestId speak(const QString &text);
     void navigate(QStringView target);
     void farewell();
     void openCalculator();

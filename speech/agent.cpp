@@ -23,10 +23,23 @@ void AgentCharacter::MoveTo(int x, int y)
         s->moveTo(m_control.id(), x, y);
 }
 
-void AgentCharacter::Speak(const QString &text)
+RequestId AgentCharacter::Speak(const QString &text)
 {
     if (Stage *s = m_control.stage())
-        s->speak(m_control.id(), text, LanguageID);
+        return s->speak(m_control.id(), text, LanguageID);
+    return 0;
+}
+
+void AgentCharacter::Stop()
+{
+    if (Stage *s = m_control.stage())
+        s->stop(m_control.id());
+}
+
+void AgentCharacter::Stop(RequestId request)
+{
+    if (Stage *s = m_control.stage())
+        s->stop(m_control.id(), request);
 }
 
 void AgentCharacters::Load(const QString &characterId, const QString &loadKey)

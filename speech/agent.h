@@ -3,7 +3,8 @@
 // Each screen's window owns an AgentControl (the screen calls it Agent1). Through its Characters
 // the screen loads the character "Snapper" from "Snapper.acs" and keeps the loaded AgentCharacter
 // as its Assistant, on which it sets LanguageID and calls Show, MoveTo and Speak. Speak queues the
-// text and returns at once. Behind these calls there is one Stage per program: the one visible
+// text and returns at once; Stop takes back requests that have not begun, never the one being
+// spoken (a screen that is ahead of the voice drops what has gone stale). Behind these calls there is one Stage per program: the one visible
 // character window with its speech balloon, the one queue of utterances in call order, the voice
 // and the audio output. Releasing an AgentControl (its window going away) drops its pending
 // utterances and nobody else's. Nothing here knows any screen, and nothing here makes its caller
@@ -52,11 +53,15 @@ struct StageOptions
     std::function<void(const LoadFailure &)> loadFailed;
 };
 
+// The number Speak gives a request, for Stop; 0 is no request.
+using RequestId = quint64;
+
 // A request in the queue, as tests and diagnostics see it.
 struct QueuedUtterance
 {
     quint64 owner; // the AgentControl that asked
     QString text;
+    RequestId request = 0;
 };
 
 // The one character on the desktop and its queue; the program makes one and hands it to every
@@ -72,13 +77,21 @@ public:
     QList<QueuedUtterance> pending() const;
     // The request being spoken, if any.
     bool speaking() const;
+    // Whether that request is still waiting or being spoken.
+    bool inQueue(RequestId request) const;
+
+    // Drops every waiting request, whoever asked; the one being spoken goes on to its end.
+    void stopAll();
 
     // Used by AgentCharacters and AgentCharacter. load() reports a failure (see StageOptions) and
     // returns false.
     bool load(quint64 owner, const QString &characterId, const QString &loadKey);
     void show(quint64 owner);
     void moveTo(quint64 owner, int x, int y);
-    void speak(quint64 owner, const QString &text, int languageId);
+    RequestId speak(quint64 owner, const QString &text, int languageId);
+    // Drop `owner`'s waiting requests: all of them, or only `request` when it is still waiting.
+    void stop(quint64 owner);
+    void stop(quint64 owner, RequestId request);
     void release(quint64 owner);
 
 Q_SIGNALS:
@@ -86,6 +99,8 @@ Q_SIGNALS:
     void speakRequested(const QString &text);
     void utteranceStarted(const QString &text);
     void utteranceFinished(const QString &text);
+    // A request has left the queue: spoken to its end, or dropped before it began.
+    void requestDone(speech::RequestId request);
 
 private:
     friend class AgentControl;
@@ -109,7 +124,12 @@ public:
 
     void Show();
     void MoveTo(int x, int y);
-    void Speak(const QString &text);
+    RequestId Speak(const QString &text);
+    // Drops this character's requests that are still waiting: all of them, or the one given
+    // (nothing when it has begun or is done). The one being spoken always finishes, and other
+    // characters' requests stay as they are.
+    void Stop();
+    void Stop(RequestId request);
 
 private:
     friend class AgentCharacters;

@@ -1,10 +1,11 @@
 #include "audio.h"
 
+#include "pause.h"
+
 #include <QByteArray>
 
 #include <pulse/pulseaudio.h>
 
-#include <chrono>
 #include <mutex>
 
 namespace speech {
@@ -26,13 +27,6 @@ constexpr pa_usec_t connectTimeoutUs = 1'500'000;
 constexpr pa_usec_t firstPositionIntervalUs = 10'000;
 constexpr pa_usec_t positionIntervalUs = 250'000;
 constexpr int firstPositionReadings = 8;
-
-qint64 steadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 class Locked
 {

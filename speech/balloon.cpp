@@ -1,5 +1,6 @@
 #include "balloon.h"
 
+#include "balloontext.h"
 #include "stagewindow.h"
 
 #include <QBitmap>
@@ -24,8 +25,25 @@ const QColor faintInk(0xa9, 0xb5, 0xa9);
 const QColor edge(0x2f, 0x6b, 0x33);
 } // namespace
 
-Balloon::Balloon(QWidget *parent)
-    : QWidget(parent, stageWindowFlags | Qt::WindowTransparentForInput)
+namespace {
+// Under Wayland a program cannot place its windows on the desktop: the compositor puts each
+// top-level where it likes, and a balloon of its own would float far from the character. A tool
+// tip of the character's window is a popup placed relative to it, so there the balloon is one.
+bool tipOfCharacter(const QWidget *character)
+{
+    return character && windowSystemPlacesWindows();
+}
+Qt::WindowFlags balloonFlags(const QWidget *character)
+{
+    Qt::WindowFlags flags = stageWindowFlags | Qt::WindowTransparentForInput;
+    if (tipOfCharacter(character))
+        flags = (flags & ~Qt::WindowFlags(Qt::WindowType_Mask)) | Qt::ToolTip;
+    return flags;
+}
+} // namespace
+
+Balloon::Balloon(QWidget *character)
+    : QWidget(tipOfCharacter(character) ? character : nullptr, balloonFlags(character))
 {
     setObjectName(QStringLiteral("speechBalloon"));
     // For tools that list windows; a screen reader reads the text being said instead.
@@ -57,20 +75,7 @@ void Balloon::say(const QString &text, const QRect &character, const StageLayout
 {
     m_linger.stop();
     m_text = text;
-    // Same length as the text, so that positions in it stay valid: CR LF becomes a line separator
-    // and a zero-width space.
-    m_shown = text;
-    for (qsizetype i = 0; i < m_shown.size(); ++i) {
-        const QChar c = m_shown[i];
-        if (c == u'\r' && i + 1 < m_shown.size() && m_shown[i + 1] == u'\n') {
-            m_shown[i] = QChar::LineSeparator;
-            m_shown[++i] = QChar(0x200B);
-        } else if (c == u'\r' || c == u'\n') {
-            m_shown[i] = QChar::LineSeparator;
-        } else if (c == u'\t') {
-            m_shown[i] = u' ';
-        }
-    }
+    m_shown = BalloonShownText(text); // same length: positions in the text stay valid
     m_revealed = 0;
     setAccessibleName(text);
     layOut();
@@ -122,7 +127,13 @@ void Balloon::place(const QRect &character, const StageLayout &layout)
     }
     m_side = at.side;
     m_tip = at.tip;
+    // A popup is placed relative to the character's window when it opens, and stays there.
+    const bool reopen = parentWidget() && isVisible() && at.rect != geometry();
+    if (reopen)
+        hide();
     setGeometry(at.rect);
+    if (reopen)
+        show();
     if (!windowSystemIsX11())
         return;
     // The outline as the window's shape, for desktops without a compositing window manager.

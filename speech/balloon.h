@@ -1,5 +1,5 @@
-// The speech balloon beside the character: shows the text being spoken exactly as the screen wrote
-// it (a CR LF pair, or a lone CR or LF, is a line break), the part already said in full ink and the
+// The speech balloon beside the character: shows the text being spoken, tidied for the eye
+// (balloontext.h: line breaks, one blank for many), the part already said in full ink and the
 // rest faint, and goes away a moment after the voice ends. It stands on the side of the character
 // that the stage's placement rules choose, its tail pointing at the head. A window of its own,
 // frameless, transparent, never focused, transparent for the pointer and left alone by window
@@ -20,7 +20,8 @@ class Balloon : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Balloon(QWidget *parent = nullptr);
+    // `character`: the character's window, which the balloon stands beside.
+    explicit Balloon(QWidget *character = nullptr);
     ~Balloon() override;
 
     // Starts showing `text` next to `character` (screen pixels), nothing of it said yet.
@@ -57,7 +58,7 @@ private:
     QPointF textOrigin() const;
 
     QString m_text;
-    QString m_shown; // m_text with its line breaks in the form the layout knows
+    QString m_shown; // m_text as the eye reads it (BalloonShownText)
     qsizetype m_revealed = 0;
     std::unique_ptr<QTextLayout> m_layout;
     QSizeF m_textSize;

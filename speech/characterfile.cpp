@@ -136,7 +136,7 @@ CharacterFileResult parseCharacterFile(const QByteArray &data)
         result.error = u"não contém nenhum personagem"_s;
         return result;
     }
-    for (const QJsonValue &v : characters) {
+    for (const auto &v : characters) {
         CharacterArt art;
         if (!readCharacter(v.toObject(), art, result.error)) {
             result.file.characters.clear();

@@ -23,7 +23,7 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <chrono>
+#include <functional>
 
 namespace speech {
 
@@ -78,13 +78,6 @@ QList<QRect> controlsOf(const QWidget *window)
     return rects;
 }
 
-qint64 steadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 QString languageCode(int languageId)
 {
     switch (languageId) {
@@ -126,6 +119,7 @@ public:
 
     struct Request
     {
+        RequestId id = 0;
         quint64 owner;
         QString text;
         Reading reading;
@@ -159,6 +153,7 @@ public:
     StageOptions options;
     quint64 nextOwner = 1;
     quint64 nextSeq = 1;
+    RequestId nextRequest = 1;
     QList<Request> queue;
     std::optional<Current> current;
 
@@ -194,6 +189,8 @@ public:
     StageDiagnostics::FirstAudio firstAudioProbe;
 
     void fail(const LoadFailure &failure);
+    // Takes the waiting requests that `drop` picks out of the queue, each logged as skipped.
+    void dropWaiting(const std::function<bool(const Request &)> &drop);
     void ensureSpeaker();
     void ensureWindow();
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -309,6 +306,22 @@ void StagePrivate::fail(const LoadFailure &failure)
     EndProgram(1);
 }
 
+void StagePrivate::dropWaiting(const std::function<bool(const Request &)> &drop)
+{
+    QList<RequestId> dropped;
+    for (auto it = queue.begin(); it != queue.end();) {
+        if (drop(*it)) {
+            qCDebug(lcSpeech).noquote() << "skip:" << jsonString(it->text);
+            dropped.append(it->id);
+            it = queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (RequestId id : std::as_const(dropped))
+        Q_EMIT q.requestDone(id);
+}
+
 void StagePrivate::ensureWindow()
 {
     if (window)
@@ -316,7 +329,7 @@ void StagePrivate::ensureWindow()
     static const bool accessibleBalloon = (QAccessible::installFactory(balloonAccessible), true);
     Q_UNUSED(accessibleBalloon);
     window = std::make_unique<CharacterWindow>();
-    balloon = std::make_unique<Balloon>();
+    balloon = std::make_unique<Balloon>(window.get());
     connect(window.get(), &CharacterWindow::characterMoved, this,
             [this] { balloon->follow(window->characterRect(), layout()); });
     connect(window.get(), &CharacterWindow::clicked, this, [this] { repeat(); });
@@ -499,7 +512,7 @@ void StagePrivate::repeat()
     if (!lastSaid)
         return;
     // A second click before the first repeat has started asks for nothing more.
-    if (std::any_of(queue.cbegin(), queue.cend(), [this](const Request &r) { return r.repeat; }))
+    if (std::any_of(queue.cbegin(), queue.cend(), [](const Request &r) { return r.repeat; }))
         return;
     Request r = *lastSaid;
     if (!loaded.contains(r.owner)) {
@@ -540,7 +553,7 @@ void StagePrivate::startNext()
 {
     if (current || queue.isEmpty())
         return;
-    current.emplace();
+    current = Current{};
     current->seq = nextSeq++;
     current->request = queue.takeFirst();
     const Request &r = current->request;
@@ -582,6 +595,7 @@ void StagePrivate::finish()
     }
     qCDebug(lcSpeech).noquote() << "utterance end:" << jsonString(done.request.text);
     Q_EMIT q.utteranceFinished(done.request.text);
+    Q_EMIT q.requestDone(done.request.id);
     startNext();
 }
 
@@ -801,13 +815,23 @@ QList<QueuedUtterance> Stage::pending() const
     QList<QueuedUtterance> list;
     list.reserve(d->queue.size());
     for (const StagePrivate::Request &r : d->queue)
-        list.append({r.owner, r.text});
+        list.append({r.owner, r.text, r.id});
     return list;
 }
 
 bool Stage::speaking() const
 {
     return d->current.has_value();
+}
+
+bool Stage::inQueue(RequestId request) const
+{
+    if (request == 0)
+        return false;
+    if (d->current && d->current->request.id == request)
+        return true;
+    return std::any_of(d->queue.cbegin(), d->queue.cend(),
+                       [request](const StagePrivate::Request &r) { return r.id == request; });
 }
 
 bool Stage::load(quint64 owner, const QString &characterId, const QString &loadKey)
@@ -878,7 +902,7 @@ void Stage::moveTo(quint64 owner, int x, int y)
     d->place();
 }
 
-void Stage::speak(quint64 owner, const QString &text, int languageId)
+RequestId Stage::speak(quint64 owner, const QString &text, int languageId)
 {
     const qint64 now = steadyNs();
     qCDebug(lcSpeech).noquote() << "speak:" << jsonString(text);
@@ -897,15 +921,33 @@ void Stage::speak(quint64 owner, const QString &text, int languageId)
     if (const auto it = d->loaded.constFind(owner); it != d->loaded.constEnd())
         r.style = it->art->voice;
     r.speakNs = now;
+    r.id = d->nextRequest++;
+    const RequestId id = r.id;
     Q_EMIT speakRequested(text);
     d->queue.append(std::move(r));
     d->comeBack();
     d->startNext();
+    return id;
+}
+
+void Stage::stop(quint64 owner)
+{
+    d->dropWaiting([owner](const StagePrivate::Request &r) { return r.owner == owner; });
+}
+
+void Stage::stop(quint64 owner, RequestId request)
+{
+    d->dropWaiting([owner, request](const StagePrivate::Request &r) { return r.owner == owner && r.id == request; });
+}
+
+void Stage::stopAll()
+{
+    d->dropWaiting([](const StagePrivate::Request &) { return true; });
 }
 
 void Stage::release(quint64 owner)
 {
-    d->queue.removeIf([owner](const StagePrivate::Request &r) { return r.owner == owner; });
+    d->dropWaiting([owner](const StagePrivate::Request &r) { return r.owner == owner; });
     d->loaded.remove(owner);
     if (QWidget *w = d->screenWindows.take(owner))
         w->removeEventFilter(d.get());

@@ -150,6 +150,11 @@ bool windowSystemIsX11()
     return QGuiApplication::platformName() == QLatin1StringView("xcb");
 }
 
+bool windowSystemPlacesWindows()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1StringView("wayland"));
+}
+
 void raiseStageWindow(QWidget *window)
 {
     const QString platform = QGuiApplication::platformName();
@@ -373,7 +378,8 @@ void CharacterWindow::moveCharacter(QPoint topLeft)
     m_tilt = 0;
     // Just appearing: appear right there instead of walking off from where it was.
     const bool appearing = m_appear.state() == QAbstractAnimation::Running && m_appear.currentTime() < 120;
-    if (!m_onStage || !isVisible() || appearing) {
+    // Where the compositor places the window, a walk would only move the balloon away from it.
+    if (!m_onStage || !isVisible() || appearing || windowSystemPlacesWindows()) {
         move(target);
         return;
     }

@@ -25,6 +25,9 @@ namespace speech {
 // window manager, X11 shows black where a translucent window is transparent, so our windows are cut
 // to their outline there; the offscreen platform of the tests does neither.
 bool windowSystemIsX11();
+// The window system places top-level windows itself and lets no program move them: Wayland. There
+// the character stands where the compositor put it, and the balloon is a popup of its window.
+bool windowSystemPlacesWindows();
 // Brings a window of ours to the top, where the window system lets a program do that.
 void raiseStageWindow(QWidget *window);
 

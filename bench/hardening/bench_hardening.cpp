@@ -108,7 +108,7 @@ std::function<bool()> waitMs(int ms)
 
 struct Run
 {
-    WholeProgram program{programStage()};
+    WholeProgram program{{.stage = programStage(), .pausesPass = false, .answerNameBox = false}};
     QTimer time;
     StallMeter meter;
 
@@ -135,7 +135,7 @@ double answers(const QList<std::pair<QString, bool>> &answers) // text, pasted
     steps << waitMs(200) << [&] { run.meter.start(); return true; };
     for (const auto &[text, pasted] : answers) {
         auto asked = std::make_shared<qsizetype>(0);
-        steps << [&run, text, pasted] {
+        steps << [&run, text = text, pasted = pasted] {
             QLineEdit *box = run.program.answerBox(u"frmSub"_s);
             WholeProgram::click(box);
             if (pasted)
@@ -262,8 +262,7 @@ qint64 heapKiB()
 
 void memory(int rounds)
 {
-    WholeProgram program{programStage()};
-    program.letPausesPass();
+    WholeProgram program{{.stage = programStage()}};
     program.start(u"Ana"_s);
     playRounds(program, 100);
     program.spoken.clear();

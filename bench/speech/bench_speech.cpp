@@ -7,6 +7,7 @@
 // first sentence after start-up, a fresh process that only loads espeak-ng and synthesises it.
 #include "agent.h"
 #include "numberreading.h"
+#include "pause.h"
 #include "stagediagnostics.h"
 #include "voice.h"
 
@@ -17,19 +18,11 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-qint64 steadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 double median(QList<double> v)
 {

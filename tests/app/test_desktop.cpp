@@ -45,7 +45,7 @@ QString otherFont()
 {
     QDirIterator it(u"/usr/share/fonts"_s, {u"*.ttf"_s, u"*.otf"_s}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const QString f = it.next();
+        QString f = it.next();
         if (!f.contains(u"dejavu"_s, Qt::CaseInsensitive))
             return f;
     }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QList>
 #include <QMetaObject>
 #include <QPointer>
 #include <QStringList>
@@ -60,7 +61,7 @@ class TestPause : public QObject
     // loop, calling `atTurn` (if given) with the turn's number after moving it. If time is
     // still asked for after the last turn, the pause under test never ended by itself: the
     // program is then ended, so the test fails instead of hanging.
-    void tick(double step, int turns, std::function<void(int)> atTurn = {}, int turn = 1)
+    void tick(double step, int turns, const std::function<void(int)> &atTurn = {}, int turn = 1)
     {
         later([this, step, turns, atTurn, turn] {
             if (turn > turns) {
@@ -125,6 +126,35 @@ private Q_SLOTS:
         QFETCH(qint64, endsAtMs);
         tick(step, int(std::ceil(seconds / step)) + 2);
         Pause(seconds);
+        QVERIFY2(!ProgramEnding(), "the pause did not end by itself");
+        QCOMPARE(now(), endsAtMs);
+    }
+
+    // A wait for something with a least and a most time: it never ends before the least, ends as
+    // soon as the thing is done after that (told by a signal), and never lasts beyond the most.
+    void pauseUntilEndsWithinItsBounds_data()
+    {
+        QTest::addColumn<double>("doneAt"); // seconds; negative: never
+        QTest::addColumn<qint64>("endsAtMs");
+        QTest::newRow("done from the start: the least time") << 0.0 << qint64(5000);
+        QTest::newRow("done within the least time: the least time") << 2.0 << qint64(5000);
+        QTest::newRow("done after the least time: then") << 7.5 << qint64(7500);
+        QTest::newRow("done after the most time: the most time") << 12.0 << qint64(10000);
+        QTest::newRow("never done: the most time") << -1.0 << qint64(10000);
+    }
+    void pauseUntilEndsWithinItsBounds()
+    {
+        QFETCH(double, doneAt);
+        QFETCH(qint64, endsAtMs);
+        QObject teller;
+        bool done = doneAt == 0;
+        tick(0.5, 30, [&](int turn) {
+            if (!done && doneAt > 0 && turn * 0.5 >= doneAt) {
+                done = true;
+                teller.setObjectName(u"done"_s);
+            }
+        });
+        PauseUntil(5, 10, &teller, &QObject::objectNameChanged, [&done] { return done; });
         QVERIFY2(!ProgramEnding(), "the pause did not end by itself");
         QCOMPARE(now(), endsAtMs);
     }
@@ -237,6 +267,29 @@ private Q_SLOTS:
         QCOMPARE(now(), qint64(0));
         QCoreApplication::processEvents();
         QVERIFY(handled);
+    }
+
+    // Tests of the screens end a pause from the clock's pauseStarted: it comes once for each
+    // pause that waits, with its length, before any event is handled in it.
+    void pauseStartedAnnouncesEachWait()
+    {
+        QList<double> started;
+        bool handledBefore = false;
+        later([&] { handledBefore = started.isEmpty(); });
+        connect(clock.get(), &Clock::pauseStarted, scope.get(), [&](double seconds) {
+            started << seconds;
+            // Moved on from inside: the pause is over at once.
+            later([this, seconds] { clock->advance(seconds); });
+        });
+        Pause(0);
+        Pause(5);
+        QCOMPARE(now(), qint64(5000));
+        Pause(0.25f);
+        QCOMPARE(now(), qint64(5250));
+        EndProgram();
+        Pause(5);
+        QCOMPARE(started, (QList<double>{5.0, 0.25}));
+        QVERIFY(!handledBefore);
     }
 
     void nestedPauseRunsToItsEndFirst_data()

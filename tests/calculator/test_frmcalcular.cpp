@@ -3,18 +3,23 @@
 #include "agent.h"
 #include "calculator.h"
 #include "displaylabel.h"
+#include "pause.h"
 #include "screens.h"
+#include "speechlog.h"
 #include "standinscreen.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -51,6 +56,14 @@ private Q_SLOTS:
     void altOSwitchesOff();
     void closeBoxAndBackShowsZeroAndKeepsTheCalculation();
     void longEntryShowsItsEnd();
+    void displayFitsEveryResult_data();
+    void displayFitsEveryResult();
+    void resultsShownWhole_data();
+    void resultsShownWhole();
+    void keysAheadOfTheVoice_data();
+    void keysAheadOfTheVoice();
+    void offDropsWhatTheCalculatorStillHadToSay();
+    void burstOfFifteenKeysEndsWithTheLastWord();
 
 private:
     Screen *calculator() const { return m_screens->screen(u"FrmCalcular"_s); }
@@ -163,6 +176,8 @@ void TestFrmCalcular::loadShowsZeroAndSaysNothing()
     QCOMPARE(w->geometry(), QRect(140, 114, 252, 257));
     QCOMPARE(w->minimumSize(), QSize(252, 257));
     QCOMPARE(w->maximumSize(), QSize(252, 257));
+    QCOMPARE(w->windowHandle()->minimumSize(), QSize(252, 257));
+    QCOMPARE(w->windowHandle()->maximumSize(), QSize(252, 257));
     const Qt::WindowFlags flags = w->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -402,7 +417,197 @@ void TestFrmCalcular::longEntryShowsItsEnd()
     QCOMPARE(label->text(), digits);
     const QString shown = label->shownText();
     QVERIFY2(shown.startsWith(u'…') && shown.endsWith(u"4567890"), qPrintable(shown));
-    QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+    QCOMPARE(QFontInfo(label->shownFont()).pixelSize(), DisplayFloorPixels);
+    QVERIFY(QFontMetrics(label->shownFont()).horizontalAdvance(shown) <= label->textRect().width());
+}
+
+// Every text a result can be is shown whole, the font made smaller as far as it must and never
+// below the floor; only a typed entry longer than any result loses its start.
+void TestFrmCalcular::displayFitsEveryResult_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("zero keeps the display's own size") << u"0"_s << true;
+    QTest::newRow("the error") << u"Erro"_s << true;
+    QTest::newRow("100 ÷ 7") << u"14.2857142857143"_s << true;
+    QTest::newRow("0 F->C") << u"-17.7777777777778"_s << true;
+    QTest::newRow("1 ÷ 3") << u"0.333333333333333"_s << true;
+    QTest::newRow("the longest fixed form") << u"-0.000123456789012346"_s << true;
+    QTest::newRow("the longest, a tiny negative") << u"-1.23456789012346E-308"_s << true;
+    QTest::newRow("the largest negative") << u"-1.79769313486231E+308"_s << true;
+    QTest::newRow("eights with a comma") << u"-8,88888888888888E+288"_s << true;
+    QTest::newRow("a typed entry of 22 characters") << u"1234567890.12345678901"_s << true;
+    QTest::newRow("a typed entry of 40 characters") << u"1234567890"_s.repeated(4) << false;
+}
+
+void TestFrmCalcular::displayFitsEveryResult()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, whole);
+    QVERIFY(open());
+    auto *label = qobject_cast<DisplayLabel *>(window()->findChild<QLabel *>(u"Display"_s));
+    QVERIFY(label);
+    label->setText(text);
+    const QString shown = label->shownText();
+    const QFont font = label->shownFont();
+    QVERIFY2(QFontInfo(font).pixelSize() >= DisplayFloorPixels, qPrintable(QString::number(QFontInfo(font).pixelSize())));
+    QVERIFY(QFontMetricsF(font).horizontalAdvance(shown) <= label->textRect().width());
+    if (whole) {
+        QCOMPARE(shown, text);
+    } else {
+        QVERIFY2(shown.startsWith(u'…') && text.endsWith(shown.mid(1)) && shown.size() > 10, qPrintable(shown));
+        QCOMPARE(QFontInfo(font).pixelSize(), DisplayFloorPixels);
+    }
+    if (text.size() == 1)
+        QCOMPARE(font.pixelSize(), QFontInfo(label->font()).pixelSize());
+}
+
+// The results the keys give, on the screen: whole, their minus sign and first digits included.
+void TestFrmCalcular::resultsShownWhole_data()
+{
+    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<QString>("display");
+    QTest::newRow("100 ÷ 7") << u"cmd1 Cmd0 Cmd0 CmdDivide Cmd7 CmdEqual"_s << u"14.2857142857143"_s;
+    QTest::newRow("0 F->C") << u"Cmd0 CmdF2C"_s << u"-17.7777777777778"_s;
+    QTest::newRow("1 ÷ 3") << u"cmd1 CmdDivide cmd3 CmdEqual"_s << u"0.333333333333333"_s;
+    QTest::newRow("-1 ÷ 7 squared twice, sign changed") << u"cmd1 CmdToggle CmdDivide Cmd7 CmdEqual cmdSqr cmdSqr CmdToggle"_s
+                                         << u"-0.000416493127863393"_s;
+}
+
+void TestFrmCalcular::resultsShownWhole()
+{
+    QFETCH(QString, clicks);
+    QFETCH(QString, display);
+    QVERIFY(open());
+    click(clicks);
+    auto *label = qobject_cast<DisplayLabel *>(window()->findChild<QLabel *>(u"Display"_s));
+    QCOMPARE(label->text(), display);
+    QCOMPARE(label->shownText(), display);
+}
+
+namespace {
+
+// Another screen's character on the same stage, like the practice screen behind the calculator.
+struct OtherScreen
+{
+    explicit OtherScreen(speech::Stage &stage)
+        : window(std::make_unique<QObject>())
+        , agent(new speech::AgentControl(stage, window.get()))
+        , assistant(speech::SetUpCharacter(*agent, std::nullopt))
+    {
+    }
+    std::unique_ptr<QObject> window;
+    speech::AgentControl *agent;
+    speech::AgentCharacter *assistant;
+};
+
+// Until the voice is free, on a clock that moves only by hand; the texts begun meanwhile.
+QStringList speakUntilSilent(speech::Stage &stage, ManualClock &clock, double *seconds = nullptr)
+{
+    QStringList begun;
+    const QMetaObject::Connection c = QObject::connect(&stage, &speech::Stage::utteranceStarted,
+                                                       [&begun](const QString &text) { begun << text; });
+    double waited = 0;
+    for (; waited < 60 && stage.speaking(); waited += 0.1)
+        clock.advance(0.1);
+    QObject::disconnect(c);
+    if (seconds)
+        *seconds = waited;
+    return begun;
+}
+
+} // namespace
+
+// The words of keys pressed faster than the voice speaks are dropped while they wait, all but the
+// newest; results are always said, and so is what other screens ask. Clicks are made while
+// another screen's "Calculadora" is being said; "@" is that screen asking its question.
+void TestFrmCalcular::keysAheadOfTheVoice_data()
+{
+    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QStringList>("skipped");
+    QTest::newRow("a burst of digits says the last") << u"Cmd7 cmd8 Cmd9 cmd4"_s << said(u"Quatro"_s)
+                                                     << said(u"Sete|Oito|Nove"_s);
+    QTest::newRow("a result is always said") << u"Cmd7 CmdPlus cmd5 CmdEqual"_s << said(u"Igual a | 12"_s)
+                                             << said(u"Sete|Mais|Cinco"_s);
+    QTest::newRow("keys after a result leave it") << u"cmd6 CmdMultiply Cmd7 CmdEqual cmd2 cmd3"_s
+                                                  << said(u"Igual a | 42|Três"_s) << said(u"Seis|Vezes|Sete|Dois"_s);
+    QTest::newRow("square and square root are results") << u"Cmd9 cmdSqr cmdSqrt cmd1"_s
+                                                        << said(u" 9 ao quadrado| é igual a 81|Raiz quadrada de |81 é igual a 9|Um"_s)
+                                                        << said(u"Nove"_s);
+    QTest::newRow("a result on an error is said too") << u"cmd8 CmdDivide Cmd0 CmdEqual"_s << said(u"Igual a "_s)
+                                                      << said(u"Oito|Dividido por |zero"_s);
+    QTest::newRow("a silent key keeps the word before it") << u"cmd2 CmdC2F"_s << said(u"Dois"_s) << QStringList();
+    QTest::newRow("another screen's words stay") << u"Cmd7 @ cmd8"_s
+                                                 << said(u"Quanto é  3 mais  4 ?|Oito"_s) << said(u"Sete"_s);
+}
+
+void TestFrmCalcular::keysAheadOfTheVoice()
+{
+    QFETCH(QString, clicks);
+    QFETCH(QStringList, said);
+    QFETCH(QStringList, skipped);
+    ManualClock clock;
+    setCurrentClock(&clock);
+    const auto restore = qScopeGuard([] { setCurrentClock(nullptr); });
+    QVERIFY(open());
+    OtherScreen practice(*m_stage);
+    LogCapture log;
+    practice.assistant->Speak(u"Calculadora"_s);
+    for (const QString &name : clicks.split(u' ')) {
+        if (name == u"@")
+            practice.assistant->Speak(u"Quanto é  3 mais  4 ?"_s);
+        else
+            click(name);
+    }
+    QCOMPARE(speakUntilSilent(*m_stage, clock), said);
+    QStringList skipLines;
+    for (const QString &text : skipped)
+        skipLines << u"skip: \""_s + text + u'"';
+    QCOMPARE(log.withPrefix(u"skip: "_s), skipLines);
+}
+
+// "&Off" takes back what the calculator had still to say, results too, as closing it does;
+// the screen it leads to keeps its own words.
+void TestFrmCalcular::offDropsWhatTheCalculatorStillHadToSay()
+{
+    ManualClock clock;
+    setCurrentClock(&clock);
+    const auto restore = qScopeGuard([] { setCurrentClock(nullptr); });
+    QVERIFY(open());
+    OtherScreen practice(*m_stage);
+    LogCapture log;
+    practice.assistant->Speak(u"Calculadora"_s);
+    click(u"Cmd7 CmdPlus cmd8 CmdEqual"_s);
+    click(u"CmdOff"_s);
+    practice.assistant->Speak(u"Vamos brincar um pouco com Soma!"_s);
+    QVERIFY(m_home->isVisible());
+    QCOMPARE(speakUntilSilent(*m_stage, clock), QStringList{u"Vamos brincar um pouco com Soma!"_s});
+    QCOMPARE(log.withPrefix(u"skip: "_s), (QStringList{u"skip: \"Sete\""_s, u"skip: \"Mais\""_s, u"skip: \"Oito\""_s,
+                                                        u"skip: \"Igual a \""_s, u"skip: \" 15\""_s}));
+}
+
+// Fifteen keys in a second and a half: the character is done within four seconds of the last
+// one, and the last thing it said is that key's word.
+void TestFrmCalcular::burstOfFifteenKeysEndsWithTheLastWord()
+{
+    ManualClock clock;
+    setCurrentClock(&clock);
+    const auto restore = qScopeGuard([] { setCurrentClock(nullptr); });
+    QVERIFY(open());
+    QStringList begun;
+    connect(m_stage.get(), &speech::Stage::utteranceStarted, this, [&begun](const QString &text) { begun << text; });
+    const QStringList keys = u"Cmd7 cmd8 Cmd9 cmd4 cmd5 cmd6 cmd1 cmd2 cmd3 Cmd0 Cmd9 cmd8 Cmd7 cmd6 cmd5"_s.split(u' ');
+    for (const QString &key : keys) {
+        click(key);
+        clock.advance(0.1);
+    }
+    double silentAfter = 0;
+    speakUntilSilent(*m_stage, clock, &silentAfter);
+    QVERIFY2(silentAfter + 0.1 <= 4.0, qPrintable(QString::number(silentAfter)));
+    QCOMPARE(begun.last(), u"Cinco"_s);
+    QCOMPARE(display(), u"789456123098765"_s);
+    disconnect(m_stage.get(), &speech::Stage::utteranceStarted, this, nullptr);
 }
 
 QTEST_MAIN(TestFrmCalcular)

@@ -1,5 +1,6 @@
 // A private PulseAudio for tests that need a sound server to come and go: its own socket in a
-// temporary folder, started and killed by its own process id. Constructing one points this
+// temporary folder, started (by tests/common/private-pulseaudio, as the benchmarks and the
+// end-to-end test start theirs) and killed by its own process id. Constructing one points this
 // process at that socket only, so a test never reaches the desktop's own server.
 #pragma once
 
@@ -20,8 +21,6 @@ public:
     PrivatePulse()
     {
         using namespace Qt::StringLiterals;
-        QDir(m_dir.path()).mkpath(u"state"_s);
-        QDir(m_dir.path()).mkpath(u"runtime"_s);
         qputenv("PULSE_SERVER", "unix:" + socket().toUtf8());
         qputenv("PULSE_COOKIE", m_dir.filePath(u"cookie"_s).toUtf8());
     }
@@ -40,18 +39,11 @@ public:
     {
         using namespace Qt::StringLiterals;
         m_server = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"PULSE_STATE_PATH"_s, m_dir.filePath(u"state"_s));
-        env.insert(u"PULSE_RUNTIME_PATH"_s, m_dir.filePath(u"runtime"_s));
-        m_server->setProcessEnvironment(env);
         m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList args{u"--daemonize=no"_s, u"--system=false"_s, u"-n"_s, u"--exit-idle-time=-1"_s,
-                         u"--disallow-exit"_s, u"--realtime=no"_s, u"--high-priority=no"_s,
-                         u"--use-pid-file=no"_s, u"--log-level=error"_s,
-                         u"--load=module-native-protocol-unix socket=%1 auth-anonymous=1"_s.arg(socket())};
-        if (withDevice)
-            args << u"--load=module-null-sink sink_name=testsink"_s;
-        m_server->start(u"pulseaudio"_s, args);
+        QStringList args{m_dir.path()};
+        if (!withDevice)
+            args << u"--no-device"_s;
+        m_server->start(QStringLiteral(BOLACHIM_TESTS_DIR "/common/private-pulseaudio"), args);
         if (!m_server->waitForStarted(5000))
             return false;
         QElapsedTimer t;

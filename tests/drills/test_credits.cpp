@@ -2,7 +2,7 @@
 // the pointer's moves, the label speaks when clicked, a click on the bare window puts the focus in
 // the answer box.
 #include "credits.h"
-#include "practicefixture.h"
+#include "wholeprogram.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -23,9 +23,9 @@ class TestCredits : public QObject
 
     QTemporaryDir folder;
 
-    std::unique_ptr<Program> startProgram()
+    std::unique_ptr<WholeProgram> startProgram()
     {
-        auto p = std::make_unique<Program>(PracticeOptions{.creditsFolders = {folder.path()}});
+        auto p = std::make_unique<WholeProgram>(ProgramOptions{.practice = {.creditsFolders = {folder.path()}}});
         p->showWithoutWelcome(home);
         return p;
     }
@@ -43,10 +43,10 @@ class TestCredits : public QObject
         f.write("not a picture at all");
     }
 
-    static QLabel *label(Program &p) { return p.control<QLabel>(home, u"lblAutor"_s); }
-    static QLabel *picture(Program &p) { return p.control<QLabel>(home, u"imgAutor"_s); }
-    static QColor labelColour(Program &p) { return label(p)->palette().color(label(p)->backgroundRole()); }
-    static bool showsPicture(Program &p) { return !picture(p)->pixmap().isNull(); }
+    static QLabel *label(WholeProgram &p) { return p.control<QLabel>(home, u"lblAutor"_s); }
+    static QLabel *picture(WholeProgram &p) { return p.control<QLabel>(home, u"imgAutor"_s); }
+    static QColor labelColour(WholeProgram &p) { return label(p)->palette().color(label(p)->backgroundRole()); }
+    static bool showsPicture(WholeProgram &p) { return !picture(p)->pixmap().isNull(); }
     // A point of the window where no control lies.
     static QPoint bareArea() { return {8, 90}; }
 
@@ -56,13 +56,13 @@ class TestCredits : public QObject
         QTest::mouseMove(w, pos.isNull() ? QPoint(w->width() / 2 - 1, w->height() / 2) : pos - QPoint(1, 0));
         QTest::mouseMove(w, pos.isNull() ? QPoint(w->width() / 2, w->height() / 2) : pos);
     }
-    static void expectAuthorLabel(Program &p)
+    static void expectAuthorLabel(WholeProgram &p)
     {
         QCOMPARE(label(p)->text(), u"AUTOR"_s);
         QCOMPARE(labelColour(p), QColor(255, 0, 0));
         QVERIFY(!showsPicture(p));
     }
-    static void expectPicture(Program &p, QSize size)
+    static void expectPicture(WholeProgram &p, QSize size)
     {
         QVERIFY(showsPicture(p));
         QCOMPARE(picture(p)->pixmap().size(), size);
@@ -173,9 +173,26 @@ private Q_SLOTS:
         QCOMPARE(image.size(), QSize(89, 89));
     }
 
+    // Our picture leaves plain sky where the blackened label lies over it: the band never
+    // crosses the boy's face (skin, hair or eyes would show as warm or dark colours there).
+    void blackenedLabelFallsOnPlainSky()
+    {
+        const QImage image = drills::LoadCreditsPicture({QCoreApplication::applicationDirPath()});
+        auto p = startProgram();
+        const QRect band = label(*p)->geometry().translated(-picture(*p)->pos()).adjusted(-2, -2, 2, 2);
+        QVERIFY(QRect(QPoint(0, 0), image.size()).contains(band));
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            for (int x = band.left(); x <= band.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                QVERIFY2(c.blue() > c.red() + 30 && c.blue() > 150,
+                         qPrintable(u"%1,%2 is %3"_s.arg(x).arg(y).arg(c.name())));
+            }
+        }
+    }
+
     void onlyTheAdditionScreenHasCredits()
     {
-        Program p;
+        WholeProgram p;
         for (const QString &name : {u"frmSub"_s, u"frmMulti"_s, u"frmDiv"_s}) {
             p.showWithoutWelcome(name);
             QVERIFY(!p.control(name, u"lblAutor"_s));

@@ -35,7 +35,7 @@ void dropOn(QLineEdit *b, const QString &text)
 {
     QMimeData data;
     data.setText(text);
-    QDropEvent drop(QPointF(0, b->height() / 2), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QDropEvent drop(QPointF(0, b->height() / 2.0), Qt::CopyAction, &data, Qt::LeftButton, {});
     QCoreApplication::sendEvent(b, &drop);
 }
 

@@ -1,7 +1,7 @@
 // The four practice screens driven as a child drives them: start-up and welcome, the practice
 // cycle, Enter in the answer box, moves between screens, the calculator button, the farewell and
 // the end of the program, input during the feedback pause. Time is moved by hand.
-#include "practicefixture.h"
+#include "wholeprogram.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -40,23 +40,23 @@ ScreenFacts facts(const QString &screen)
     return {u"cmdSomar"_s, u" dividido por "_s, u"Divisão!"_s, [](int a, int b) { return a / b; }};
 }
 
-int operand(Program &p, const QString &screen, const QString &boxName)
+int operand(WholeProgram &p, const QString &screen, const QString &boxName)
 {
     return p.box(screen, boxName)->text().toInt();
 }
 
-int rightResult(Program &p, const QString &screen)
+int rightResult(WholeProgram &p, const QString &screen)
 {
     return facts(screen).result(operand(p, screen, u"txtSoma1"_s), operand(p, screen, u"txtSoma2"_s));
 }
 
-QString praise(Program &p, const QString &screen)
+QString praise(WholeProgram &p, const QString &screen)
 {
     return u"Correto, parabéns!\r\nRealmente "_s + p.box(screen, u"txtSoma1"_s)->text() + facts(screen).word
         + p.box(screen, u"txtSoma2"_s)->text() + u" é "_s + QString::number(rightResult(p, screen));
 }
 
-QString correction(Program &p, const QString &screen)
+QString correction(WholeProgram &p, const QString &screen)
 {
     return u"Não, o valor correto é "_s + QString::number(rightResult(p, screen));
 }
@@ -76,7 +76,7 @@ private:
     std::function<void(QEvent *)> m_seen;
 };
 
-QStringList visiblePracticeScreens(const Program &p)
+QStringList visiblePracticeScreens(const WholeProgram &p)
 {
     QStringList visible;
     for (const QString &name : practiceScreens) {
@@ -110,7 +110,7 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, typed);
         QFETCH(QString, childName);
         QFETCH(QString, greeting);
-        Program p;
+        WholeProgram p;
         p.start(typed);
 
         QCOMPARE(p.nameBoxes.size(), 1);
@@ -135,7 +135,7 @@ private Q_SLOTS:
 
     void returningToAdditionHasNoSecondWelcome()
     {
-        Program p;
+        WholeProgram p;
         p.start(u"Ana"_s);
         qsizetype mark = p.spoken.size();
         p.click(u"frmSomar"_s, u"cmdSub"_s);
@@ -156,12 +156,12 @@ private Q_SLOTS:
     // The count of loads stops at the top of its 16 bits: it never wraps round to the welcome.
     void welcomeIsNeverGivenAgainPastTheTopOfTheCount()
     {
-        Program p;
+        WholeProgram p;
         Funcoes::WelcomeCount = 32766;
         for (int load = 0; load < 3; ++load) {
             const qsizetype mark = p.spoken.size();
             p.screens.show(u"frmSomar"_s);
-            Program::settle();
+            WholeProgram::settle();
             QCOMPARE(Funcoes::WelcomeCount, qint16(32767));
             QCOMPARE(p.spokenSince(mark).value(0), u"Vamos brincar um pouco com Soma!"_s);
             p.screens.unload(u"frmSomar"_s);
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QFETCH(QString, from);
         QFETCH(QString, button);
         QFETCH(QString, to);
-        Program p;
+        WholeProgram p;
         p.showWithoutWelcome(from);
         const qsizetype mark = p.spoken.size();
         p.click(from, button);
@@ -212,7 +212,7 @@ private Q_SLOTS:
 
     void screenTitleFollowsTheScreenLoadedLast()
     {
-        Program p;
+        WholeProgram p;
         p.showWithoutWelcome(u"frmMulti"_s);
         QCOMPARE(Funcoes::ScreenTitle, u"Multiplicação!"_s);
         p.click(u"frmMulti"_s, u"Command2"_s);
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QLoggingCategory::setFilterRules(u"bolachim.screens.debug=true"_s);
         const QtMessageHandler previous = qInstallMessageHandler(recordScreenLog);
         {
-            Program p({}, true);
+            WholeProgram p({.calculator = WholeProgram::Calculator::StandIn});
             p.start(u"Ana"_s);
             p.click(u"frmSomar"_s, u"cmdDiv"_s);
             p.click(u"frmDiv"_s, u"cmdCalcular"_s);
@@ -260,7 +260,7 @@ private Q_SLOTS:
         QFETCH(QString, screen);
         QFETCH(bool, byEnter);
         QFETCH(QString, kind);
-        Program p;
+        WholeProgram p;
         p.showWithoutWelcome(screen);
         const int r = rightResult(p, screen);
         const QString answer = kind == u"right" ? QString::number(r)
@@ -278,7 +278,7 @@ private Q_SLOTS:
         } else {
             QTest::mouseClick(p.button(screen, facts(screen).check), Qt::LeftButton);
         }
-        Program::settle();
+        WholeProgram::settle();
 
         QCOMPARE(p.pauses, 1);
         QCOMPARE(p.spokenSince(mark), (QStringList{expectedFeedback, p.questionOnView(screen, facts(screen).word)}));
@@ -310,7 +310,7 @@ private Q_SLOTS:
         QFETCH(QString, screen);
         QFETCH(QString, clicked);
         QFETCH(bool, afterTheTab);
-        Program p;
+        WholeProgram p;
         p.showWithoutWelcome(screen);
         const QString expected = praise(p, screen);
         p.typeAnswer(screen, QString::number(rightResult(p, screen)));
@@ -340,7 +340,7 @@ private Q_SLOTS:
                                   Qt::QueuedConnection);
         if (!afterTheTab)
             QMetaObject::invokeMethod(target, clickTarget, Qt::QueuedConnection);
-        Program::settle();
+        WholeProgram::settle();
 
         QCOMPARE(enterInBox.size(), 1); // the Enter itself still reaches the box
         QCOMPARE(clickedBetween, afterTheTab);
@@ -354,7 +354,7 @@ private Q_SLOTS:
     // Only the pair drawn for the problem counts: the operand boxes are not read again.
     void typingIntoAnOperandBoxChangesNothing()
     {
-        Program p;
+        WholeProgram p;
         p.showWithoutWelcome(u"frmSomar"_s);
         const QString expected = praise(p, u"frmSomar"_s);
         const int r = rightResult(p, u"frmSomar"_s);
@@ -389,7 +389,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, screen);
         QFETCH(QStringList, order);
-        Program p;
+        WholeProgram p;
         p.showWithoutWelcome(screen);
         QWidget *form = p.form(screen);
         QStringList visited;
@@ -404,7 +404,7 @@ private Q_SLOTS:
 
     void calculatorButtonWithoutCalculatorDoesNothing()
     {
-        Program p;
+        WholeProgram p({.calculator = WholeProgram::Calculator::None});
         p.showWithoutWelcome(u"frmSub"_s);
         const qsizetype mark = p.spoken.size();
         p.click(u"frmSub"_s, u"cmdCalcular"_s);
@@ -414,7 +414,7 @@ private Q_SLOTS:
 
     void hiddenScreenKeepsItsProblem()
     {
-        Program p({}, true);
+        WholeProgram p({.calculator = WholeProgram::Calculator::StandIn});
         p.start(u"Ana"_s);
         const QString first = p.box(u"frmSomar"_s, u"txtSoma1"_s)->text();
         const QString second = p.box(u"frmSomar"_s, u"txtSoma2"_s)->text();
@@ -431,7 +431,7 @@ private Q_SLOTS:
         mark = p.spoken.size();
         p.calculator->hide();
         p.screens.show(u"frmSomar"_s);
-        Program::settle();
+        WholeProgram::settle();
         QVERIFY(p.screen(u"frmSomar"_s)->isVisible());
         QVERIFY(p.spokenSince(mark).isEmpty());
         QCOMPARE(p.box(u"frmSomar"_s, u"txtSoma1"_s)->text(), first);
@@ -440,18 +440,45 @@ private Q_SLOTS:
         QCOMPARE(p.nameBoxes.size(), 1);
     }
 
+    // A screen back from behind the calculator has the focus in its answer box, not on the
+    // "&Calcular" that was pressed to leave it: the child types the answer straight away.
+    void answerBoxHasTheFocusWhenBackFromTheCalculator_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("wayBack"); // the screen whose button shows it again, or none: Off
+        QTest::newRow("frmSomar after Off") << u"frmSomar"_s << QString();
+        QTest::newRow("frmSub shown again by a navigation button") << u"frmSub"_s << u"frmSomar cmdSub"_s;
+    }
+    void answerBoxHasTheFocusWhenBackFromTheCalculator()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, wayBack);
+        WholeProgram p({.calculator = WholeProgram::Calculator::StandIn});
+        p.showWithoutWelcome(screen);
+        QPushButton *calcular = p.button(screen, u"cmdCalcular"_s);
+        p.click(screen, u"cmdCalcular"_s);
+        QCOMPARE(p.form(screen)->focusWidget(), calcular); // the click gave the button the focus
+        p.calculator->hide();
+        p.screens.show(u"frmSomar"_s); // what "&Off" does
+        WholeProgram::settle();
+        if (!wayBack.isEmpty())
+            p.click(wayBack.section(u' ', 0, 0), wayBack.section(u' ', 1));
+        QVERIFY(p.screen(screen)->isVisible());
+        QCOMPARE(p.form(screen)->focusWidget(), p.box(screen, u"txtResultado"_s));
+    }
+
     // A screen that comes back from behind the calculator judges the problem it shows, even when
     // another screen has drawn a problem of its own meanwhile.
     void screenBackFromHidingJudgesItsOwnProblem()
     {
-        Program p({}, true);
+        WholeProgram p({.calculator = WholeProgram::Calculator::StandIn});
         p.showWithoutWelcome(u"frmSub"_s);
         const QString expected = praise(p, u"frmSub"_s);
         const int r = rightResult(p, u"frmSub"_s);
         p.click(u"frmSub"_s, u"cmdCalcular"_s);
         p.calculator->hide();
         p.screens.show(u"frmSomar"_s); // the way back from the calculator: a new addition problem
-        Program::settle();
+        WholeProgram::settle();
 
         qsizetype mark = p.spoken.size();
         p.click(u"frmSomar"_s, u"cmdSub"_s);
@@ -467,7 +494,7 @@ private Q_SLOTS:
 
     void secondCheckDuringFeedbackGivesOneFeedback()
     {
-        Program p;
+        WholeProgram p;
         p.showWithoutWelcome(u"frmDiv"_s);
         const QString expected = correction(p, u"frmDiv"_s);
         p.typeAnswer(u"frmDiv"_s, u"x"_s);
@@ -477,19 +504,19 @@ private Q_SLOTS:
             // Enter in the answer box clicked again.
             QPushButton *check = p.button(u"frmDiv"_s, u"cmdSomar"_s);
             QTest::mouseClick(check, Qt::LeftButton);
-            Program::settle();
+            WholeProgram::settle();
             QCOMPARE(p.form(u"frmDiv"_s)->focusWidget(), check);
             QTest::keyClick(check, Qt::Key_Return);
-            Program::settle();
+            WholeProgram::settle();
             QLineEdit *answer = p.box(u"frmDiv"_s, u"txtResultado"_s);
             answer->setFocus(Qt::MouseFocusReason);
             QTest::keyClick(answer, Qt::Key_Return);
-            Program::settle();
+            WholeProgram::settle();
             spokenDuringPause = p.spoken.size();
         };
         const qsizetype mark = p.spoken.size();
         p.click(u"frmDiv"_s, u"cmdSomar"_s);
-        Program::settle();
+        WholeProgram::settle();
 
         QCOMPARE(spokenDuringPause, mark + 1); // only the feedback itself
         QCOMPARE(p.pauses, 1);
@@ -508,7 +535,7 @@ private Q_SLOTS:
     void leavingDuringFeedback()
     {
         QFETCH(bool, comeBack);
-        Program p;
+        WholeProgram p;
         p.showWithoutWelcome(u"frmSomar"_s);
         const QString expected = correction(p, u"frmSomar"_s);
         QPointer<QWidget> oldWindow = p.form(u"frmSomar"_s);
@@ -527,7 +554,7 @@ private Q_SLOTS:
         };
         const qsizetype mark = p.spoken.size();
         p.click(u"frmSomar"_s, u"cmdSomar"_s);
-        Program::settle();
+        WholeProgram::settle();
 
         QCOMPARE(p.spokenSince(mark), QStringList{expected} + duringPause);
         QVERIFY(oldWindow.isNull());
@@ -541,21 +568,21 @@ private Q_SLOTS:
     // problem is drawn and asked when it is back on view.
     void hiddenDuringFeedback()
     {
-        Program p({}, true);
+        WholeProgram p({.calculator = WholeProgram::Calculator::StandIn});
         p.showWithoutWelcome(u"frmMulti"_s);
         const QString expected = correction(p, u"frmMulti"_s);
         p.typeAnswer(u"frmMulti"_s, u"0"_s);
         p.duringPause << [&] { p.click(u"frmMulti"_s, u"cmdCalcular"_s); };
         qsizetype mark = p.spoken.size();
         p.click(u"frmMulti"_s, u"cmdSomar"_s);
-        Program::settle();
+        WholeProgram::settle();
         QCOMPARE(p.spokenSince(mark), (QStringList{expected, u"Calculadora"_s}));
         QCOMPARE(p.box(u"frmMulti"_s, u"txtResultado"_s)->text(), u"0"_s);
 
         p.calculator->hide();
         mark = p.spoken.size();
         p.screens.show(u"frmMulti"_s);
-        Program::settle();
+        WholeProgram::settle();
         QCOMPARE(p.spokenSince(mark), QStringList{p.questionOnView(u"frmMulti"_s, u" vezes "_s)});
         QVERIFY(p.box(u"frmMulti"_s, u"txtResultado"_s)->text().isEmpty());
         QCOMPARE(p.form(u"frmMulti"_s)->focusWidget(), p.box(u"frmMulti"_s, u"txtResultado"_s));
@@ -573,7 +600,7 @@ private Q_SLOTS:
     void farewellEndsAfterItsPause()
     {
         QFETCH(QString, screen);
-        Program p;
+        WholeProgram p;
         p.start(u"Bia"_s);
         if (screen != u"frmSomar") {
             p.screens.unload(u"frmSomar"_s);
@@ -582,7 +609,7 @@ private Q_SLOTS:
         bool endedBeforeThePause = true;
         p.duringPause << [&] { endedBeforeThePause = ProgramEnding(); };
         const qsizetype mark = p.spoken.size();
-        const int status = Program::runUntilEnd([&] { QTest::mouseClick(p.button(screen, u"cmdSair"_s), Qt::LeftButton); });
+        const int status = WholeProgram::runUntilEnd([&] { QTest::mouseClick(p.button(screen, u"cmdSair"_s), Qt::LeftButton); });
         QCOMPARE(status, 0);
         QVERIFY(!endedBeforeThePause);
         QCOMPARE(p.spokenSince(mark), QStringList{u"Tchau Bia"_s});
@@ -592,7 +619,7 @@ private Q_SLOTS:
     // an answer is no longer judged then.
     void pressesDuringTheFarewell()
     {
-        Program p;
+        WholeProgram p;
         p.start(u"Ana"_s);
         p.duringPause << [&] {
             p.click(u"frmSomar"_s, u"cmdMulti"_s);
@@ -600,7 +627,7 @@ private Q_SLOTS:
             p.click(u"frmMulti"_s, u"cmdSomar"_s);
         };
         const qsizetype mark = p.spoken.size();
-        const int status = Program::runUntilEnd([&] { QTest::mouseClick(p.button(u"frmSomar"_s, u"cmdSair"_s), Qt::LeftButton); });
+        const int status = WholeProgram::runUntilEnd([&] { QTest::mouseClick(p.button(u"frmSomar"_s, u"cmdSair"_s), Qt::LeftButton); });
         QCOMPARE(status, 0);
         QCOMPARE(p.pauses, 1);
         QCOMPARE(p.spokenSince(mark), (QStringList{u"Tchau Ana"_s, u"Multiplicação!"_s,
@@ -609,11 +636,11 @@ private Q_SLOTS:
 
     void secondFarewellEndsTheProgram()
     {
-        Program p;
+        WholeProgram p;
         p.start(u"Ana"_s);
         p.duringPause << [&] { p.click(u"frmSomar"_s, u"cmdSair"_s); };
         const qsizetype mark = p.spoken.size();
-        const int status = Program::runUntilEnd([&] { QTest::mouseClick(p.button(u"frmSomar"_s, u"cmdSair"_s), Qt::LeftButton); });
+        const int status = WholeProgram::runUntilEnd([&] { QTest::mouseClick(p.button(u"frmSomar"_s, u"cmdSair"_s), Qt::LeftButton); });
         QCOMPARE(status, 0);
         QCOMPARE(p.pauses, 2);
         QCOMPARE(p.spokenSince(mark), (QStringList{u"Tchau Ana"_s, u"Tchau Ana"_s}));
@@ -621,14 +648,73 @@ private Q_SLOTS:
 
     void farewellDuringFeedback()
     {
-        Program p;
+        WholeProgram p;
         p.start(u"Ana"_s);
         const QString expected = correction(p, u"frmSomar"_s);
         p.duringPause << [&] { p.click(u"frmSomar"_s, u"cmdSair"_s); };
         const qsizetype mark = p.spoken.size();
-        const int status = Program::runUntilEnd([&] { QTest::mouseClick(p.button(u"frmSomar"_s, u"cmdSomar"_s), Qt::LeftButton); });
+        const int status = WholeProgram::runUntilEnd([&] { QTest::mouseClick(p.button(u"frmSomar"_s, u"cmdSomar"_s), Qt::LeftButton); });
         QCOMPARE(status, 0);
         QCOMPARE(p.spokenSince(mark), (QStringList{expected, u"Tchau Ana"_s}));
+    }
+
+    // "&Sair" while the character is still talking: what was waiting is dropped, the sentence being
+    // said finishes and the goodbye follows it at once. The program ends once the five seconds
+    // are over and the goodbye has been said, whichever is later, and at most five seconds after
+    // that. The time here flows in steps of 50 ms.
+    void goodbyeIsHeardWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("ends");
+        QTest::newRow("goodbye said within the pause: ends with the pause") << u"Ana"_s << u"pause"_s;
+        QTest::newRow("goodbye said after the pause: ends when it is said")
+            << u"Ana Beatriz Carolina de Souza Pereira Lima Albuquerque Cruz"_s << u"goodbye"_s;
+        QTest::newRow("goodbye too long: ends five seconds after the pause")
+            << u"Ana Beatriz Carolina "_s.repeated(10) << u"at most"_s;
+    }
+    void goodbyeIsHeardWhole()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, ends);
+        WholeProgram p({.pausesPass = false});
+        p.start(name); // the name question is still being said; the greeting and more wait
+        QVERIFY(p.stage.speaking());
+        QCOMPARE(p.stage.pending().size(), 3);
+
+        const QString goodbye = u"Tchau "_s + name;
+        QStringList begun;
+        connect(&p.stage, &speech::Stage::utteranceStarted, &p, [&begun](const QString &text) { begun << text; });
+        qint64 goodbyeSaidAt = -1;
+        connect(&p.stage, &speech::Stage::utteranceFinished, &p, [&](const QString &text) {
+            if (text == goodbye)
+                goodbyeSaidAt = p.clock.steadyMs();
+        });
+        QTimer flow;
+        flow.setInterval(0);
+        connect(&flow, &QTimer::timeout, &p, [&] {
+            if (!ProgramEnding())
+                p.clock.advance(0.05);
+        });
+        const qint64 clickAt = p.clock.steadyMs();
+        const qsizetype mark = p.spoken.size();
+        const int status = WholeProgram::runUntilEnd([&] {
+            QTest::mouseClick(p.button(u"frmSomar"_s, u"cmdSair"_s), Qt::LeftButton);
+            flow.start();
+        });
+        QCOMPARE(status, 0);
+        const qint64 endedAfter = p.clock.steadyMs() - clickAt;
+        QCOMPARE(p.spokenSince(mark), QStringList{goodbye});
+        QCOMPARE(begun, QStringList{goodbye});
+        if (ends == u"pause") {
+            QVERIFY(goodbyeSaidAt >= 0 && goodbyeSaidAt - clickAt < 5000);
+            QCOMPARE(endedAfter, 5000);
+        } else if (ends == u"goodbye") {
+            QVERIFY(goodbyeSaidAt - clickAt > 5000 && goodbyeSaidAt - clickAt < 10000);
+            QCOMPARE(endedAfter, goodbyeSaidAt - clickAt);
+        } else {
+            QCOMPARE(goodbyeSaidAt, -1);
+            QCOMPARE(endedAfter, 10000);
+        }
     }
 
     void closingTheOnlyVisibleWindowEndsTheProgram_data()
@@ -640,7 +726,7 @@ private Q_SLOTS:
     void closingTheOnlyVisibleWindowEndsTheProgram()
     {
         QFETCH(bool, othersHidden);
-        Program p({}, true);
+        WholeProgram p({.calculator = WholeProgram::Calculator::StandIn});
         p.start(u"Ana"_s);
         if (othersHidden) {
             p.click(u"frmSomar"_s, u"cmdCalcular"_s); // frmSomar hidden, the calculator on view
@@ -650,7 +736,7 @@ private Q_SLOTS:
         }
         const QString onView = othersHidden ? u"frmSub"_s : u"frmSomar"_s;
         const qsizetype mark = p.spoken.size();
-        const int status = Program::runUntilEnd([&] { p.form(onView)->close(); });
+        const int status = WholeProgram::runUntilEnd([&] { p.form(onView)->close(); });
         QCOMPARE(status, 0);
         QVERIFY(!p.screen(onView)->isLoaded());
         QVERIFY(p.spokenSince(mark).isEmpty());
@@ -685,13 +771,18 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, sign);
         QFETCH(qreal, signPoints);
-        Program p;
+        WholeProgram p;
         p.showWithoutWelcome(screen);
         QWidget *form = p.form(screen);
         QCOMPARE(form->objectName(), screen);
         QCOMPARE(form->windowTitle(), caption);
         QCOMPARE(form->palette().color(QPalette::Window), background);
         QCOMPARE(form->geometry(), clientArea);
+        // Fixed size hints: no window manager offers to resize or maximise it.
+        QCOMPARE(form->minimumSize(), clientArea.size());
+        QCOMPARE(form->maximumSize(), clientArea.size());
+        QCOMPARE(form->windowHandle()->minimumSize(), clientArea.size());
+        QCOMPARE(form->windowHandle()->maximumSize(), clientArea.size());
         const Qt::WindowFlags flags = form->windowFlags();
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);
@@ -735,7 +826,7 @@ private Q_SLOTS:
     void accessibleNames()
     {
         QFETCH(QString, screen);
-        Program p;
+        WholeProgram p;
         p.showWithoutWelcome(screen);
         const auto name = [](QObject *o) {
             QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(o);

@@ -1,12 +1,12 @@
 #!/usr/bin/python3
 """End-to-end test of the installed Bolachim on a real X server and a real sound server.
 
-Installs the build into a staging root (DESTDIR), starts a private desktop (Xvfb, optionally the
-openbox window manager and the picom compositor, D-Bus, AT-SPI and, with --sound, PulseAudio with
+Installs the build into a staging root (DESTDIR), starts a private desktop (Xvfb, optionally a
+window manager and a compositor, D-Bus, AT-SPI and, with --sound, PulseAudio with
 a null sink) and plays one session as a child would, with the real pointer and keyboard (xdotool):
 
 - the welcome: types a name into the name box; answers one addition right and one wrong, reading
-  the operand boxes (minimising the window while the correction is said, under a window manager);
+  the operand boxes (minimising the window while the correction is said);
 - the calculator: 7 + 5, a burst of 15 keys within 1.5 s, 100 ÷ 7; "Off" leads back home;
 - a tour of the other practice screens (subtraction, multiplication, division, and back to the
   addition screen): a drag of the character on one, a click on it to hear again on another;
@@ -15,17 +15,18 @@ a null sink) and plays one session as a child would, with the real pointer and k
 On every screen, while the character speaks, it checks where the character and its balloon stand
 against the window on view (its window manager's frame included) and that a click on their
 see-through parts reaches what lies under them; every navigation button is pressed while the
-balloon is up. It checks the texts spoken, in order, through the program's speech log (requests,
-repeats, skipped waiting requests, utterances), that sound reaches the sound server while each one
-is spoken (with --sound), that the program ends with status 0 at the right time after "Sair", and
-saves a screenshot of each screen while the character speaks (and the recording) into the
-artefacts folder.
+balloon is up; under a window manager it minimises the window and brings it back. It checks the
+texts spoken, in order, through the program's speech log (requests, repeats, skipped waiting
+requests, utterances), that sound reaches the sound server while each one is spoken (with
+--sound), that the program ends with status 0 at the right time after "Sair", and saves a screenshot of each screen while the character speaks (whole, and cut to the window, the
+character and its balloon in screens/) and the recording into the artefacts folder.
 
     e2e.py --build BUILD_DIR --artifacts DIR [--sound | --no-sound]
-           [--wm none | openbox | openbox-picom] [--checks landed | all | NAME,...]
+           [--wm none | openbox | openbox-picom | xfwm4] [--checks landed | all | NAME,...]
 
---wm runs the desktop with a window manager (openbox), and a compositor on it (picom), as a
-child's desktop has; without, the X server is bare. --checks names the behaviour checks that
+--wm runs the desktop with a window manager (openbox), and a compositor on it (picom), or with
+Xfce's compositing window manager (xfwm4), as a child's desktop has; without, the X server is
+bare. --checks names the behaviour checks that
 count (CHECKS below); the others are still measured and reported as notes.
 
 Exits 0 on success, 1 on a failed check, 77 when a tool it needs is missing (CTest: skipped).
@@ -77,8 +78,9 @@ UTTERANCE = re.compile(r'bolachim\.speech: utterance (start|end)\w*:? (".*")\s*$
 SPEECH = re.compile(r'bolachim\.speech: (speak|repeat|skip|utterance start|utterance end): '
                     r'(".*")\s*$')
 PLACE = re.compile(r'bolachim\.speech: place: (-?\d+),\s*(-?\d+)\s*$')
-# A screen whose window is destroyed: what it still had to say goes with it.
-UNLOAD = re.compile(r'bolachim\.screens: unload (\w+)\s*$')
+# A screen whose window is destroyed, or that is hidden: what it still had to say goes with it
+# (each request dropped is logged as a skip after this line).
+UNLOAD = re.compile(r'bolachim\.screens: (unload|hide) (\w+)\s*$')
 
 # Where the pointer rests between clicks: no tooltip opens there, and nothing stands there.
 POINTER_REST = (SCREEN.right - 1, SCREEN.bottom - 1)
@@ -102,7 +104,6 @@ class Session:
         self.proc = None
         self.log = None
         self.app = None
-        self.stage_shots = {}  # screen name -> screenshot taken while the character spoke
 
     # -- helpers ---------------------------------------------------------------------------
 
@@ -178,7 +179,7 @@ class Session:
 
     def speech_events(self):
         """(time, kind, text) of every speak, repeat, skip and utterance line, and of every
-        screen unloaded (kind "unload", the screen's name), in order."""
+        screen unloaded or hidden (kind "unload" or "hide", the screen's name), in order."""
         out = []
         for t, line in list(self.log.lines):
             m = SPEECH.search(line)
@@ -187,7 +188,7 @@ class Session:
                 continue
             m = UNLOAD.search(line)
             if m:
-                out.append((t, "unload", m.group(1)))
+                out.append((t, m.group(1), m.group(2)))
         return out
 
     def places(self):
@@ -271,8 +272,8 @@ class Session:
     def replay_queue(self):
         """Replays the speech log as one queue: each request (speak, repeat) joins its end; a
         skip drops the latest waiting request of its text; an utterance must be the first
-        waiting; a screen unloaded takes what is waiting with it (while a practice screen is on
-        view, all that waits is its own). Returns (what is still waiting, the rule breaks
+        waiting; a screen unloaded takes what is waiting with it, and what a screen drops (also
+        when it is hidden) is logged as skips. Returns (what is still waiting, the rule breaks
         found)."""
         waiting, problems, current = [], [], None
         gone = []  # taken by an unload; their skips may be logged after it
@@ -364,7 +365,7 @@ class Session:
                         else f"Não, o valor correto é {total}")
             said_at = self.expect_speech(feedback)
             self.shot("somar-praise" if right else "somar-correction")
-            if not right and self.args.wm != "none":
+            if not right:
                 self.minimise_and_restore("Somar", feedback)
             # The next problem comes after the 5-second feedback pause.
             question = self.expect_question(timeout=15)
@@ -407,6 +408,7 @@ class Session:
                    f"100 ÷ 7 was said as {result!r}")
         self.check_stage("Calculadora", during=result)
         self.check_display(calc, result.strip())
+        self.minimise_and_restore("Calculadora")  # no screen on view at all
         # "Off" drops what the calculator still has to say: the result, once it is being said,
         # is heard to its end.
         self.wait_started(result)
@@ -426,6 +428,7 @@ class Session:
         self.expect_speech("Subtração!")
         sub = a11y.window(self.app, "Subtração")
         self.check_stage("Subtração", during=self.expect_question(timeout=10))
+        self.minimise_and_restore("Subtração")
         self.click_while_speaking(sub, "Multiplicar", "push button",
                                   arrives=lambda: self.requested("Multiplicação!"))
         self.expect_speech("Multiplicação!")
@@ -433,6 +436,7 @@ class Session:
         question = self.expect_question(timeout=10)
         self.check_stage("Multiplicação", during=question)
         dragged = self.drag("Multiplicação")
+        self.minimise_and_restore("Multiplicação")
         self.wait_spoken_out(question, timeout=30)
         self.click_while_speaking(multi, "Dividir", "push button",
                                   arrives=lambda: self.requested("Divisão!"), quiet_ok=True)
@@ -440,6 +444,7 @@ class Session:
         div = a11y.window(self.app, "Divisão")
         question = self.expect_question(timeout=10)
         self.check_stage("Divisão", during=question)
+        self.minimise_and_restore("Divisão")
         if dragged is not None:
             v = self.view()
             self.expect("drag", v.character is not None and v.character.window.rect != dragged,
@@ -553,8 +558,17 @@ class Session:
                 return None
             time.sleep(0.12)
         v = seen
-        self.stage_shots[label] = self.shot(f"{label}-speaking")
+        path = self.shot(f"{label}-speaking")
         frame = v.screens[title].frame.rect
+        # The window with the character and its balloon, for a picture of the screen.
+        parts = (frame, v.character.body, v.balloon.body)
+        left = max(0, min(r.x for r in parts) - 16)
+        top = max(0, min(r.y for r in parts) - 16)
+        right = min(SCREEN.right, max(r.right for r in parts) + 16)
+        bottom = min(SCREEN.bottom, max(r.bottom for r in parts) + 16)
+        os.makedirs(os.path.join(self.artefacts, "screens"), exist_ok=True)
+        onscreen.save_crop(path, Rect(left, top, right - left, bottom - top),
+                           os.path.join(self.artefacts, "screens", f"{label}.png"))
         for part, shown in (("character", v.character), ("balloon", v.balloon)):
             overlap = shown.body.intersection(frame).area()
             self.expect("placement", overlap == 0,
@@ -625,12 +639,16 @@ class Session:
             raise CheckFailed(f"two clicks on '{name}' did nothing") from None
         return clicked
 
-    def minimise_and_restore(self, title, text):
+    def minimise_and_restore(self, title, text=None):
         """While `text` is said, minimises the window `title` as a window manager's button
-        does: the character and its balloon hide, the speech goes on; restored, the character
-        comes back."""
+        does: the character and its balloon hide, the speech goes on to the end of `text`;
+        restored, the character comes back. Without `text`, at once, and restored as soon as the
+        character has hidden. Only under a window manager."""
+        if self.args.wm == "none":
+            return
         client = self.view().screens[title].id
-        self.wait_started(text)
+        if text is not None:
+            self.wait_started(text)
         asked = time.monotonic()
         self.desktop.xdotool("windowminimize", str(client))
         try:
@@ -652,8 +670,9 @@ class Session:
         except Timeout:
             self.expect("follow", False, f"with '{title}' minimised the character and its balloon "
                         f"stayed on view: {self.view()}")
-        self.shot(f"{SCREEN_NAMES[title]}-minimised")
-        self.wait_spoken_out(text, timeout=20)  # speech goes on
+        if text is not None:
+            self.shot(f"{SCREEN_NAMES[title]}-minimised")
+            self.wait_spoken_out(text, timeout=20)  # speech goes on
         self.desktop.xdotool("windowactivate", str(client))
         restored_at = time.monotonic()
         try:
@@ -820,7 +839,17 @@ class Session:
         self.check(not problems, "the speech log breaks the queue's order:\n  " +
                    "\n  ".join(problems))
         self.check(not waiting, f"asked for, but never spoken nor dropped: {waiting!r}")
-        skipped = [text for _, kind, text in self.speech_events() if kind == "skip"]
+        # A key never drops a result; a screen that is left ("Off", its window closed) drops
+        # what it still had to say, results too.
+        skipped, leaving = [], False
+        for _, kind, text in self.speech_events():
+            if kind in ("unload", "hide"):
+                leaving = True
+            elif kind == "skip":
+                if not leaving:
+                    skipped.append(text)
+            else:
+                leaving = False
         results = [t for t in skipped if t.startswith(" ") or "ao quadrado" in t
                    or t.startswith("Raiz quadrada de")]
         self.check(not results, f"results were dropped unheard: {results!r}")

@@ -1,6 +1,6 @@
 """A private desktop for driving Bolachim from outside: an X server, optionally a window manager
-(openbox) and a compositor (picom) on it, a D-Bus session bus, the AT-SPI accessibility buses and a
-PulseAudio server with a null sink, all in one scratch folder.
+(openbox, with or without the picom compositor, or xfwm4 compositing), a D-Bus session bus, the
+AT-SPI accessibility buses and a PulseAudio server with a null sink, all in one scratch folder.
 
 Every process is started in its own process group and stopped by that id (SIGTERM, then SIGKILL
 after a bounded wait), never by name: other programs on the machine run the same tools. Every wait
@@ -29,6 +29,7 @@ REQUIRED_TOOLS = {
     "sound": ["pulseaudio", "pactl", "parec"],
     "openbox": ["openbox", "xprop"],
     "picom": ["picom"],
+    "xfwm4": ["xfwm4", "xprop"],
     "framebuffer": ["convert"],
 }
 
@@ -38,7 +39,12 @@ WINDOW_MANAGERS = {
     "none": [],
     "openbox": ["openbox"],
     "openbox-picom": ["openbox", "picom"],
+    "xfwm4": ["xfwm4"],
 }
+
+# The private sound server every test and benchmark starts.
+PRIVATE_PULSEAUDIO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common",
+                                  "private-pulseaudio")
 
 
 # A speak request in the program's speech log: the text is a JSON string.
@@ -187,11 +193,15 @@ class Desktop:
         with open(os.path.join(self.root, "pulse-client.conf"), "w") as conf:
             conf.write("autospawn = no\n")
         self._start_x()
+        # The session bus first: xfwm4 reads its settings through it (and would start a bus of
+        # its own without one).
+        self._start_dbus()
         if "openbox" in WINDOW_MANAGERS[self.wm]:
             self._start_openbox()
         if "picom" in WINDOW_MANAGERS[self.wm]:
             self._start_picom()
-        self._start_dbus()
+        if "xfwm4" in WINDOW_MANAGERS[self.wm]:
+            self._start_xfwm4()
         if self.a11y:
             self._start_a11y()
         if self.sound:
@@ -213,19 +223,27 @@ class Desktop:
         self.display = ":" + _read_line_from_fd(r, 15, "Xvfb's display number")
         self.env["DISPLAY"] = self.display
 
-    def _start_openbox(self):
-        # Its own configuration only: the scratch home has none, so openbox uses Debian's
-        # /etc/xdg/openbox/rc.xml, as a new user's desktop would.
-        proc = self.spawn("openbox", ["openbox", "--sm-disable"])
-
+    def _wait_for_window_manager(self, name, proc):
         def running():
             if proc.poll() is not None:
-                raise RuntimeError(f"openbox ended with status {proc.returncode}")
+                raise RuntimeError(f"{name} ended with status {proc.returncode}")
             out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                  env=self.environment(), capture_output=True, text=True,
                                  timeout=5).stdout
             return "window id" in out
-        wait_until(running, 15, "openbox to manage the screen", interval=0.1)
+        wait_until(running, 15, f"{name} to manage the screen", interval=0.1)
+
+    def _start_openbox(self):
+        # Its own configuration only: the scratch home has none, so openbox uses Debian's
+        # /etc/xdg/openbox/rc.xml, as a new user's desktop would.
+        proc = self.spawn("openbox", ["openbox", "--sm-disable"])
+        self._wait_for_window_manager("openbox", proc)
+
+    def _start_xfwm4(self):
+        # Xfce's window manager with its own compositor, as Xfce starts it.
+        proc = self.spawn("xfwm4", ["xfwm4", "--compositor=on", "--vblank=off",
+                                     "--sm-client-disable"])
+        self._wait_for_window_manager("xfwm4", proc)
 
     def _start_picom(self):
         # The xrender backend: Xvfb has no OpenGL. The compositor owns _NET_WM_CM_S0 once it
@@ -276,12 +294,8 @@ class Desktop:
             "PULSE_RUNTIME_PATH": pulse,
             "PULSE_COOKIE": os.path.join(pulse, "cookie"),
         })
-        self.spawn("pulseaudio", [
-            "pulseaudio", "--daemonize=no", "--system=false", "-n", "--exit-idle-time=-1",
-            "--disallow-exit", "--realtime=no", "--high-priority=no", "--use-pid-file=no",
-            "--log-target=stderr",
-            f"--load=module-native-protocol-unix socket={socket} auth-anonymous=1",
-            "--load=module-null-sink sink_name=testsink rate=48000 channels=1"])
+        # The same private server as the C++ tests' and the benchmarks'.
+        self.spawn("pulseaudio", [PRIVATE_PULSEAUDIO, pulse, "--verbose"])
         wait_until(lambda: self.pactl("info").returncode == 0, 15, "the sound server")
         self.pactl("set-default-sink", "testsink")
 

@@ -28,7 +28,7 @@ inline void playRound(WholeProgram &p, int round)
         WholeProgram::key(box, Qt::Key_Return);
         WholeProgram::settle(); // the feedback, its pause and the next problem
     };
-    const QString answering = PracticeScreens[round % 4];
+    const QString &answering = PracticeScreens[round % 4];
     if (answering == u"frmSomar")
         answerOn(u"frmSomar"_s);
     press(u"frmSomar"_s, u"cmdSub"_s);

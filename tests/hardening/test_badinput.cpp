@@ -10,7 +10,6 @@
 
 #include <QLabel>
 
-using namespace hardening;
 
 namespace {
 
@@ -41,8 +40,7 @@ class TestBadInput : public QObject
 
     void startWithoutWelcome(const QString &screen)
     {
-        p = std::make_unique<WholeProgram>(withBalloon());
-        p->letPausesPass();
+        p = std::make_unique<WholeProgram>(ProgramOptions{.stage = withBalloon()});
         Funcoes::WelcomeCount = 1;
         p->screens.show(screen);
         WholeProgram::settle();
@@ -130,9 +128,8 @@ private Q_SLOTS:
     void names()
     {
         QFETCH(QString, name);
-        p = std::make_unique<WholeProgram>(withBalloon());
-        p->letPausesPass();
-        p->start(name);
+        p = std::make_unique<WholeProgram>(ProgramOptions{.stage = withBalloon()});
+        p->start(name, WholeProgram::NameEntry::Pasted);
         QCOMPARE(Funcoes::ChildName, name);
         QCOMPARE(p->spoken.value(1), u"Olá "_s + name + u". Eu sou o Bolachim."_s);
         QCOMPARE(p->visibleScreens(), QStringList{u"frmSomar"_s});

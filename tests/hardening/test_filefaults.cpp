@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
-using namespace hardening;
 
 namespace {
 
@@ -55,7 +54,7 @@ class TestFileFaults : public QObject
     {
         PracticeOptions options;
         options.creditsFolders = {folder.path()};
-        p = std::make_unique<WholeProgram>(silentStage(), options);
+        p = std::make_unique<WholeProgram>(ProgramOptions{.practice = options, .pausesPass = false});
         Funcoes::WelcomeCount = 1; // no name box
         p->screens.show(u"frmSomar"_s);
         WholeProgram::settle();

@@ -5,7 +5,6 @@
 
 #include <QLabel>
 
-using namespace hardening;
 
 namespace {
 
@@ -30,7 +29,7 @@ class TestLateInput : public QObject
 
     void start(const QString &screen)
     {
-        p = std::make_unique<WholeProgram>();
+        p = std::make_unique<WholeProgram>(ProgramOptions{.pausesPass = false});
         Funcoes::WelcomeCount = 1; // no name box
         p->screens.show(screen);
         WholeProgram::settle();

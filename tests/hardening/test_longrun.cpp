@@ -18,7 +18,7 @@ namespace {
 qint64 heapInUse()
 {
     const struct mallinfo2 m = mallinfo2();
-    return qint64(m.uordblks + m.hblkhd);
+    return qint64(m.uordblks) + qint64(m.hblkhd);
 }
 
 int roundsToPlay()
@@ -39,14 +39,13 @@ private Q_SLOTS:
         speech::StageOptions stage;
         stage.window = true; // the character's window and balloon take part
         stage.voice = false;
-        WholeProgram p(stage);
-        p.letPausesPass();
+        WholeProgram p({.stage = stage});
         int feedbacks = 0;
         connect(&p.stage, &speech::Stage::speakRequested, this, [&](const QString &text) {
             if (text.startsWith(u"Correto, parabéns!") || text.startsWith(u"Não, o valor correto é "))
                 ++feedbacks;
         });
-        p.start(u"Ana"_s);
+        p.start(u"Ana"_s, WholeProgram::NameEntry::Pasted);
         playRounds(p, 10); // what is made once per run (fonts, the character's art) is made now
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         p.spoken.clear(); // (what this test records is not the program's memory)

@@ -12,7 +12,6 @@
 
 #include <memory>
 
-using namespace hardening;
 
 class TestSoundServer : public QObject
 {
@@ -35,7 +34,8 @@ private Q_SLOTS:
         speech::StageOptions options;
         options.window = true;
         options.voice = true;
-        WholeProgram p(options);
+        // The test moves the clock itself, in step with the sound.
+        WholeProgram p({.stage = options, .pausesPass = false});
 
         // What the child sees and hears: each sentence as it starts, with the balloon's text then,
         // each sentence that has come to its end, and each one whose sound reached a server.
@@ -65,7 +65,7 @@ private Q_SLOTS:
         };
 
         // No sound server: the welcome is spoken unheard, in the balloon, to its end.
-        p.start(u"Ana"_s);
+        p.start(u"Ana"_s, WholeProgram::NameEntry::Pasted);
         QTRY_VERIFY_WITH_TIMEOUT(allSaid(), 60000);
         QCOMPARE(started.value(0), u"Qual o seu nome?"_s);
         QCOMPARE(started.value(1), u"Olá Ana. Eu sou o Bolachim."_s);

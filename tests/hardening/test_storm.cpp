@@ -33,7 +33,6 @@
 #include <cstdio>
 #include <memory>
 
-using namespace hardening;
 
 namespace {
 
@@ -117,7 +116,9 @@ private:
     void runProgram()
     {
         ++programs;
-        m_program = std::make_unique<WholeProgram>(m_stageOptions);
+        // The storm moves the clock and answers the name box itself.
+        m_program = std::make_unique<WholeProgram>(
+                ProgramOptions{.stage = m_stageOptions, .pausesPass = false, .answerNameBox = false});
         m_pauses.clear();
         m_running.clear();
         m_farewellSpoken = false;
@@ -221,7 +222,7 @@ private:
         const QStringList visible = m_program->visibleScreens();
         if (visible.size() != 1)
             return;
-        const QString onView = visible.first();
+        const QString &onView = visible.first();
         QWidget *window = m_program->form(onView);
         const bool calculator = onView == u"FrmCalcular";
 

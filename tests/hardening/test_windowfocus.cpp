@@ -9,7 +9,6 @@
 
 #include <QProcess>
 
-using namespace hardening;
 
 namespace {
 
@@ -61,9 +60,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, cancelled);
         QFETCH(QStringList, clicks);
-        WholeProgram p;
-        p.letPausesPass();
         // The child types the name once the box is on view and has the keyboard.
+        WholeProgram p({.answerNameBox = false});
         QTimer child;
         bool named = false;
         connect(&child, &QTimer::timeout, this, [&] {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QScreen>
 #include <QAccessible>
 #include <QLineEdit>
@@ -177,6 +178,93 @@ private Q_SLOTS:
         }
     }
 
+    // Stop takes back requests that have not begun: a character's own, all of them or the one
+    // named; stopAll takes every waiting one. The one being spoken always goes on, other
+    // characters' requests keep their order, and each dropped one is logged as skipped.
+    void stopDropsOnlyWaitingRequests_data()
+    {
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<QStringList>("skipped");
+        const QStringList calcWords{u"Mais"_s, u"Cinco"_s, u"Seis"_s};
+        QTest::newRow("one character's all") << u"calc"_s << QStringList{u"Quanto é  3 mais  4 ?"_s}
+                                             << QStringList{u"skip: \"Mais\""_s, u"skip: \"Cinco\""_s, u"skip: \"Seis\""_s};
+        QTest::newRow("one waiting request") << u"calc Cinco"_s
+                                             << QStringList{u"Mais"_s, u"Quanto é  3 mais  4 ?"_s, u"Seis"_s}
+                                             << QStringList{u"skip: \"Cinco\""_s};
+        QTest::newRow("the one being spoken stays") << u"practice Muito bem!"_s
+                                                    << QStringList{u"Mais"_s, u"Cinco"_s, u"Quanto é  3 mais  4 ?"_s, u"Seis"_s}
+                                                    << QStringList();
+        QTest::newRow("another character's request stays") << u"calc Quanto é  3 mais  4 ?"_s
+                                                           << QStringList{u"Mais"_s, u"Cinco"_s, u"Quanto é  3 mais  4 ?"_s, u"Seis"_s}
+                                                           << QStringList();
+        QTest::newRow("every waiting request") << u"all"_s << QStringList()
+                                               << QStringList{u"skip: \"Mais\""_s, u"skip: \"Cinco\""_s,
+                                                              u"skip: \"Quanto é  3 mais  4 ?\""_s, u"skip: \"Seis\""_s};
+    }
+    void stopDropsOnlyWaitingRequests()
+    {
+        QFETCH(QString, stop);
+        QFETCH(QStringList, kept);
+        QFETCH(QStringList, skipped);
+        LogCapture log;
+        speech::Stage stage({.window = false, .voice = false});
+        Screen practice(stage, QPoint(50, 350)), calc(stage, QPoint(15, 350));
+        QSignalSpy started(&stage, &speech::Stage::utteranceStarted);
+        QSignalSpy done(&stage, &speech::Stage::requestDone);
+        QHash<QString, speech::RequestId> request;
+        const auto say = [&](Screen &screen, const QString &text) { request[text] = screen.assistant->Speak(text); };
+        say(practice, u"Muito bem!"_s);
+        say(calc, u"Mais"_s);
+        say(calc, u"Cinco"_s);
+        say(practice, u"Quanto é  3 mais  4 ?"_s);
+        say(calc, u"Seis"_s);
+
+        const QString who = stop.section(u' ', 0, 0);
+        const QString which = stop.section(u' ', 1);
+        Screen &screen = who == u"practice" ? practice : calc;
+        if (who == u"all")
+            stage.stopAll();
+        else if (which.isEmpty())
+            screen.assistant->Stop();
+        else
+            screen.assistant->Stop(request.value(which));
+
+        QStringList waiting;
+        for (const speech::QueuedUtterance &u : stage.pending())
+            waiting << u.text;
+        QCOMPARE(waiting, kept);
+        QCOMPARE(log.withPrefix(u"skip: "_s), skipped);
+        QCOMPARE(done.size(), skipped.size());
+        for (const QList<QVariant> &d : std::as_const(done))
+            QVERIFY(!stage.inQueue(d[0].value<speech::RequestId>()));
+        QVERIFY(stage.inQueue(request[u"Muito bem!"_s]));
+
+        for (int i = 0; i < 40 && stage.speaking(); ++i)
+            clock.advance(0.5);
+        QStringList said;
+        for (const QList<QVariant> &st : std::as_const(started))
+            said << st[0].toString();
+        QCOMPARE(said, QStringList{u"Muito bem!"_s} + kept);
+        QCOMPARE(done.size(), 1 + kept.size() + skipped.size());
+        QVERIFY(!stage.inQueue(request[u"Muito bem!"_s]));
+    }
+
+    // A screen that goes logs what it had still to say as skipped, like a Stop.
+    void releaseLogsWhatItDrops()
+    {
+        LogCapture log;
+        speech::Stage stage({.window = false, .voice = false});
+        Screen practice(stage), calc(stage, QPoint(15, 350));
+        calc.assistant->Speak(u"Sete"_s);
+        calc.assistant->Speak(u"Igual a "_s);
+        practice.assistant->Speak(u"Calculadora"_s);
+        calc.agent->release();
+        QCOMPARE(log.withPrefix(u"skip: "_s), QStringList{u"skip: \"Igual a \""_s});
+        QCOMPARE(stage.pending().size(), 1);
+        QCOMPARE(stage.pending().first().text, u"Calculadora"_s);
+    }
+
     // Without a voice, an utterance lasts about as long as it would take to say it, on the
     // program's clock: a 5-second pause of a screen covers a short sentence.
     void silentUtteranceTimedOnProgramClock()
@@ -288,6 +376,31 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!balloon->isVisible(), 5000);
     }
 
+    // The balloon shows the question tidied (one blank between words, none before "?"), so it is
+    // exactly as wide as the tidy text; the balloon, the log and the voice keep the exact text.
+    void balloonTidiesBlanksForTheEye()
+    {
+        const auto balloonSize = [this](const QString &text) {
+            speech::Stage stage({.window = true, .voice = false});
+            Screen somar(stage, QPoint(350, 450));
+            somar.assistant->Speak(text);
+            QSize size;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == u"speechBalloon"_s && w->isVisible())
+                    size = w->size();
+            [&] { QCOMPARE(speech::StageDiagnostics::balloonText(stage), text); }();
+            for (int i = 0; i < 20 && stage.speaking(); ++i)
+                clock.advance(0.5);
+            return size;
+        };
+        LogCapture log;
+        const QSize messy = balloonSize(u"Quanto é  6 mais  4 ?"_s);
+        const QSize tidy = balloonSize(u"Quanto é 6 mais 4?"_s);
+        QVERIFY(messy.isValid());
+        QCOMPARE(messy, tidy);
+        QCOMPARE(log.withPrefix(u"speak: "_s).value(0), u"speak: \"Quanto é  6 mais  4 ?\""_s);
+    }
+
     // A character already on view walks to where the next screen wants it.
     void moveToGlidesToPosition()
     {
@@ -358,6 +471,35 @@ private Q_SLOTS:
         const QRect screen = character->screen()->availableGeometry();
         QVERIFY(screen.contains(balloon->geometry()));
         QVERIFY(screen.contains(character->geometry().adjusted(14, 14, -14, -14)));
+    }
+
+    // Wherever a screen asks for the character, it and its balloon stay within the screen's
+    // available area, whatever its size and scale factor (this test also runs at
+    // QT_SCALE_FACTOR=2, where the offscreen screen is 400x300 logical pixels).
+    void keptOnTheScreen_data()
+    {
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QPoint>("request");
+        QTest::newRow("frmMulti") << QRect(150, 59, 310, 281) << QPoint(350, 450);
+        QTest::newRow("FrmCalcular") << QRect(140, 114, 252, 257) << QPoint(15, 350);
+        QTest::newRow("far off the bottom right") << QRect(151, 89, 310, 281) << QPoint(2000, 2000);
+        QTest::newRow("off the top left") << QRect(151, 89, 310, 281) << QPoint(-300, -300);
+    }
+    void keptOnTheScreen()
+    {
+        QFETCH(QRect, window);
+        QFETCH(QPoint, request);
+        speech::Stage stage({.window = true, .voice = false});
+        WindowScreen screen(stage, window, request);
+        screen.assistant->Speak(u"Quanto é  8 vezes  7 ?\r\nPense bem, sem pressa."_s);
+        QWidget *character = stageWidget(u"characterWindow"_s);
+        QWidget *balloon = stageWidget(u"speechBalloon"_s);
+        QTRY_VERIFY(character->isVisible() && balloon->isVisible());
+        const QRect area = character->screen()->availableGeometry();
+        QTest::qWait(1300); // it has walked there
+        const QRect art = character->geometry().adjusted(14, 14, -14, -14);
+        QVERIFY2(area.contains(art), qPrintable(QDebug::toString(art) + u" on "_s + QDebug::toString(area)));
+        QVERIFY2(area.contains(balloon->geometry()), qPrintable(QDebug::toString(balloon->geometry())));
     }
 
     // With no window of the child's on view (minimised, or hidden), the character and its

@@ -13,7 +13,6 @@
 #include <QStyle>
 
 using namespace Qt::StringLiterals;
-using hardening::WholeProgram;
 
 Q_DECLARE_METATYPE(QPalette)
 
@@ -91,7 +90,7 @@ private slots:
              themePalette(Qt::white, Qt::black, Qt::white, Qt::white, Qt::black, Qt::white)},
         };
         for (const auto &[theme, palette] : themes) {
-            for (const QString &screen : hardening::AllScreens)
+            for (const QString &screen : AllScreens)
                 QTest::addRow("%s: %s", theme, qPrintable(screen)) << palette << screen;
         }
     }

@@ -1,0 +1,17 @@
+// The speech balloon's text as the eye reads it: a pure function, no widget.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace speech {
+
+// `text` as the balloon lays it out, with the same length, so that a position in the one is the
+// same position in the other: a CR LF pair, a lone CR or LF is a line break (QChar::LineSeparator,
+// the LF of a pair a zero-width space); a run of blanks shows as one blank; blanks before "?" or
+// "!", at the start or end of a line and of the text show as nothing. A blank that is not shown
+// becomes a word joiner (U+2060): it takes no room and offers no line break. The voice and the log
+// keep the text as the screen wrote it.
+QString BalloonShownText(QStringView text);
+
+} // namespace speech
