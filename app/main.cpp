@@ -6,6 +6,7 @@
 #include "drills.h"
 #include "funcoes.h"
 #include "screens.h"
+#include "textcursor.h"
 #include "agent.h"
 
 #include <QApplication>
@@ -51,6 +52,9 @@ int main(int argc, char *argv[])
     if (qtTranslator.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qt"),
                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
+
+    // At rest nothing but the character's blink wakes the program.
+    TextCursorRest textCursorRest;
 
     speech::Stage stage;
     Screens screens;

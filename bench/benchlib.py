@@ -393,8 +393,10 @@ def thread_share(before, after):
 
 def give_name(desktop, proc, name="Ana"):
     """Answers the name box: a click on its bare corner gives it the keyboard (there is no
-    window manager), the line edit has the focus inside it."""
-    wait_spoken(proc, lambda t: t == "Qual o seu nome?", 20, "the name question")
+    window manager), the line edit has the focus inside it. Without the program's log, the box
+    on the screen is enough."""
+    if proc.log:
+        wait_spoken(proc, lambda t: t == "Qual o seu nome?", 20, "the name question")
     box = find_window(desktop, "^Bolachim$")
     x, y = window_origin(desktop, box)
     click_at(desktop, x + 4, y + 4)

@@ -103,6 +103,8 @@ void FrmCalcular::connectKey(QAbstractButton *button, std::function<QStringList(
         const QStringList spoken = key(m_engine);
         qCDebug(lcCalculator).noquote() << button->objectName() << "says" << spoken << "shows"
                                         << m_engine.display();
+        // The display first: it is repainted before the character's balloon and mouth.
+        showDisplay();
         // A silent key (the conversions) has nothing newer to say: the word before it stays.
         if (!spoken.isEmpty()) {
             for (const speech::RequestId stale : std::exchange(m_keyWords, {}))
@@ -113,7 +115,6 @@ void FrmCalcular::connectKey(QAbstractButton *button, std::function<QStringList(
             if (says == Says::KeyWord)
                 m_keyWords.append(request);
         }
-        showDisplay();
     });
 }
 

@@ -10,6 +10,18 @@
 #include <cstring>
 #include <string>
 
+// espeak-ng 1.51 opens its own audio output (libpcaudio) in espeak_Initialize() whatever the output
+// mode, and pcaudio tries the sound server with a connection and a playback stream of its own,
+// then ALSA: 2.5 ms and a thread before the first word, and output we never use, since the PCM
+// comes back to us (AUDIO_OUTPUT_SYNCHRONOUS). The program's own definition of the function that
+// makes that output takes the library's place (the executable is searched first) and makes none;
+// espeak-ng then leaves its audio output alone in this mode. Where espeak-ng is built without
+// pcaudio, nothing calls it.
+extern "C" Q_DECL_EXPORT void *create_audio_device_object(const char *, const char *, const char *)
+{
+    return nullptr;
+}
+
 namespace speech {
 
 using namespace Qt::StringLiterals;

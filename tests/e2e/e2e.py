@@ -71,7 +71,7 @@ CHECKS = {
     "goodbye": "'Sair' during the praise: the goodbye is heard whole, at once after the praise",
     "display": "the calculator's display shows a long result whole",
 }
-LANDED = {"placement", "click-through", "follow", "drag", "repeat"}
+LANDED = set(CHECKS)
 
 # The speech log's lines; every text is a JSON string.
 UTTERANCE = re.compile(r'bolachim\.speech: utterance (start|end)\w*:? (".*")\s*$')
