@@ -138,7 +138,7 @@ void Balloon::place(const QRect &character, const StageLayout &layout)
     setGeometry(at.rect);
     if (reopen)
         show();
-    if (!windowSystemIsX11())
+    if (!windowSystemShapesInput())
         return;
     // The outline as the window's shape, for desktops without a compositing window manager.
     QImage shape(size(), QImage::Format_ARGB32);
@@ -148,7 +148,7 @@ void Balloon::place(const QRect &character, const StageLayout &layout)
     p.setBrush(Qt::black);
     p.drawPath(outline());
     p.end();
-    setMask(QBitmap::fromImage(shape.createAlphaMask()));
+    shapeStageWindow(this, QBitmap::fromImage(shape.createAlphaMask()));
 }
 
 void Balloon::follow(const QRect &character, const StageLayout &layout)

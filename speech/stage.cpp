@@ -439,6 +439,13 @@ bool StagePrivate::screensAway() const
 StageLayout StagePrivate::layout() const
 {
     StageLayout l;
+    // Where the compositor places every window (Wayland), the program knows neither where the
+    // child's window nor where the character really stands: the balloon goes above the head, and
+    // the character nowhere it was not asked to.
+    if (windowSystemPlacesWindows()) {
+        l.area = QRect(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21);
+        return l;
+    }
     QScreen *screen = nullptr;
     if (QWidget *w = windowOnView()) {
         screen = w->screen();

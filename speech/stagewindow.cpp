@@ -12,6 +12,7 @@
 #include <QSvgRenderer>
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QWindow>
 #include <QtMath>
 
 #include <xcb/xcb.h>
@@ -148,6 +149,23 @@ void watchWindowLoss(QWidget *window, std::function<void(bool destroyed)> lost)
 bool windowSystemIsX11()
 {
     return QGuiApplication::platformName() == QLatin1StringView("xcb");
+}
+
+bool windowSystemShapesInput()
+{
+    return windowSystemIsX11() || windowSystemPlacesWindows();
+}
+
+void shapeStageWindow(QWidget *window, const QBitmap &mask)
+{
+    if (windowSystemIsX11()) {
+        window->setMask(mask);
+    } else if (windowSystemPlacesWindows()) {
+        // The window's own mask sets the input region there; the widget's would also clip
+        // the painting to the hard edge of the outline.
+        if (window->windowHandle())
+            window->windowHandle()->setMask(QRegion(mask));
+    }
 }
 
 bool windowSystemPlacesWindows()
@@ -308,11 +326,12 @@ void CharacterWindow::updateArt(const QRect &artArea)
         update(artArea.translated(margin, margin));
 }
 
-// Without a compositing window manager a translucent window shows black where it is transparent;
-// a mask cut to the character's outline keeps it clean there, and costs nothing with one.
+// A mask cut to the character's outline: only the body takes the pointer, and without a
+// compositing window manager (where a translucent window shows black where it is transparent) the
+// window stays clean.
 void CharacterWindow::updateMask()
 {
-    if (!m_art || !windowSystemIsX11())
+    if (!m_art || !windowSystemShapesInput())
         return;
     renderLayers();
     QImage shape(size(), QImage::Format_ARGB32);
@@ -328,7 +347,7 @@ void CharacterWindow::updateMask()
         for (int x = 0; x < shape.width(); ++x)
             line[x] = qAlpha(line[x]) > 12 ? 0xff000000 : 0;
     }
-    setMask(QBitmap::fromImage(shape.createAlphaMask()));
+    shapeStageWindow(this, QBitmap::fromImage(shape.createAlphaMask()));
 }
 
 void CharacterWindow::appear()

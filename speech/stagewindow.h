@@ -8,6 +8,7 @@
 
 #include "characterfile.h"
 
+#include <QBitmap>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -28,6 +29,12 @@ bool windowSystemIsX11();
 // The window system places top-level windows itself and lets no program move them: Wayland. There
 // the character stands where the compositor put it, and the balloon is a popup of its window.
 bool windowSystemPlacesWindows();
+// The window system takes a window's mask as its shape for the pointer too (X11: the bounding
+// shape; Wayland: the input region), so that clicks off the outline go to what lies below.
+bool windowSystemShapesInput();
+// Cuts `window` to `mask` for the pointer; on X11 for the eye too (there the mask is what shows
+// without a compositor). Under Wayland the picture is left whole: a compositor always blends it.
+void shapeStageWindow(QWidget *window, const QBitmap &mask);
 // Brings a window of ours to the top, where the window system lets a program do that.
 void raiseStageWindow(QWidget *window);
 

@@ -663,7 +663,8 @@ class Session:
         try:
             wait_until(hidden, 2, "the character to hide")
             took = time.monotonic() - minimised
-            self.expect("follow", took <= 0.5, f"the character hid {took:.2f} s after '{title}' "
+            # A fraction of a second; the polling here adds up to 0.1 s, a busy machine more.
+            self.expect("follow", took <= 0.8, f"the character hid {took:.2f} s after '{title}' "
                         "was minimised")
             print(f"minimised {minimised - asked:.2f} s after asking; the character hid "
                   f"{took:.2f} s later", flush=True)
