@@ -274,10 +274,15 @@ void PracticeScreen::CheckAnswer()
     const double second = Funcoes::SecondOperand;
     const bool right = AnswerIsRight(m_info.operation, first, second, answer);
     qCDebug(lcDrills).noquote() << name() << "answer" << answer << (right ? "right" : "wrong");
-    speak(right ? PraiseText(m_info.operation, first, second)
-                : CorrectionText(m_info.operation, first, second));
+    const speech::RequestId feedback = speak(right ? PraiseText(m_info.operation, first, second)
+                                                   : CorrectionText(m_info.operation, first, second));
 
-    Pause(5);
+    // Five seconds, and until the feedback has been said: at the character's pace a praise takes
+    // up to about 7 s, and the next problem's digits must not appear while the last ones are still
+    // being said. Never more than ten seconds in all.
+    speech::Stage &stage = m_context.stage;
+    PauseUntil(5, 10, &stage, &speech::Stage::requestDone,
+               [&stage, feedback] { return !stage.inQueue(feedback); });
 
     if (m_feedbackLoad == load)
         m_feedbackLoad = 0;

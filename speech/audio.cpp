@@ -25,8 +25,8 @@ constexpr pa_usec_t connectTimeoutUs = 1'500'000;
 // How often the playback clock is asked for (a round trip to the server): often while the sound
 // starts, then seldom; in between playedUs() runs on from the last reading by the steady clock.
 constexpr pa_usec_t firstPositionIntervalUs = 10'000;
-constexpr pa_usec_t positionIntervalUs = 250'000;
-constexpr int firstPositionReadings = 8;
+constexpr pa_usec_t positionIntervalUs = 500'000;
+constexpr int firstPositionReadings = 6;
 
 class Locked
 {

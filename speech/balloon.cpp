@@ -5,6 +5,7 @@
 
 #include <QBitmap>
 #include <QGuiApplication>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -18,6 +19,8 @@ constexpr int tailHeight = 18;
 constexpr int radius = 14;
 constexpr qreal border = 2.5;
 constexpr int maxTextWidth = 250;
+// Room around the text's pictures for what a glyph draws beyond its box.
+constexpr int textMargin = 3;
 
 const QColor paper(0xff, 0xfd, 0xf3);
 const QColor ink(0x1f, 0x2a, 0x1f);
@@ -90,6 +93,7 @@ void Balloon::say(const QString &text, const QRect &character, const StageLayout
 
 void Balloon::layOut()
 {
+    m_faintText = m_inkText = QPixmap();
     m_layout = std::make_unique<QTextLayout>(m_shown, font());
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WordWrap);
@@ -268,13 +272,36 @@ void Balloon::paintEvent(QPaintEvent *)
 
     if (!m_layout)
         return;
-    // The whole text faint, and what has been said drawn over it in full ink.
-    QTextLayout::FormatRange said;
-    said.start = 0;
-    said.length = int(m_revealed);
-    said.format.setForeground(ink);
-    p.setPen(faintInk);
-    m_layout->draw(&p, textOrigin(), {said});
+    // The whole text faint, and what has been said in full ink: each drawn once, at its first
+    // showing, so that a new word costs copies of pixels only.
+    const QPointF origin = textOrigin();
+    if (m_faintText.isNull()) {
+        m_faintText = renderText(faintInk);
+        m_inkText = renderText(ink);
+    }
+    const QPointF textAt = origin - QPointF(textMargin, textMargin);
+    p.drawPixmap(textAt, m_faintText);
+    if (m_revealed > 0) {
+        QRegion said;
+        for (const QGlyphRun &run : m_layout->glyphRuns(0, int(m_revealed)))
+            said += run.boundingRect().translated(origin).toAlignedRect().adjusted(-1, -1, 1, 1);
+        p.setClipRegion(said, Qt::IntersectClip);
+        p.drawPixmap(0, 0, m_paper);
+        p.drawPixmap(textAt, m_inkText);
+    }
+}
+
+QPixmap Balloon::renderText(const QColor &color) const
+{
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap((m_textSize + QSizeF(2 * textMargin, 2 * textMargin)).toSize() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(color);
+    m_layout->draw(&p, QPointF(textMargin, textMargin));
+    return pixmap;
 }
 
 } // namespace speech

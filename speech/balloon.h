@@ -56,6 +56,7 @@ private:
     QPainterPath outline() const;
     // Where the first line of text starts, in the window.
     QPointF textOrigin() const;
+    QPixmap renderText(const QColor &color) const;
 
     QString m_text;
     QString m_shown; // m_text as the eye reads it (BalloonShownText)
@@ -69,6 +70,8 @@ private:
     // The balloon without its text, drawn once for each size and place: a new word repaints the
     // text around it alone.
     QPixmap m_paper;
+    // The text in faint and in full ink, drawn once for each text.
+    QPixmap m_faintText, m_inkText;
     QTimer m_linger;
 };
 

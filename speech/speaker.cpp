@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace speech {
 
@@ -35,6 +36,9 @@ qint64 audibleSamples(const qint16 *pcm, int count)
 // is made; the events' times move back with it, so the balloon and the mouth still follow the
 // sound. Anything above this level is sound.
 constexpr int silenceLevel = 16;
+
+// How many of the voice's chunks (100 ms of sound each) go by between two reports of events.
+constexpr int eventBatchChunks = 4;
 
 // The events of a chunk, their times counted from the first sound.
 QList<VoiceEvent> fromFirstSound(QList<VoiceEvent> events, qint64 leftOutMs)
@@ -110,6 +114,10 @@ struct SpeakerThread::Worker
         qint64 audible = 0;
         qint64 leftOut = 0; // samples of leading silence
         bool sounding = false;
+        // The events go to the stage a few chunks at a time (the first at once): the voice runs far
+        // ahead of the sound, and each report wakes the user-interface thread.
+        QList<VoiceEvent> unsent;
+        int chunks = 0;
         const qint64 samples = voice.synthesize(text, [&](const qint16 *pcm, int count, const QList<VoiceEvent> &events) {
             if (stopped(seq))
                 return false;
@@ -122,8 +130,9 @@ struct SpeakerThread::Worker
                 sounding = count > 0;
             }
             audible += audibleSamples(pcm, count);
-            if (!events.isEmpty())
-                thread.m_events.voiceEvents(seq, fromFirstSound(events, leftOut * 1000 / voice.sampleRate()));
+            unsent += fromFirstSound(events, leftOut * 1000 / voice.sampleRate());
+            if (!unsent.isEmpty() && chunks++ % eventBatchChunks == 0)
+                thread.m_events.voiceEvents(seq, std::exchange(unsent, {}));
             if (count > 0)
                 audio.write(seq, pcm, count);
             return true;
@@ -132,6 +141,8 @@ struct SpeakerThread::Worker
             audio.cancel(seq);
             return;
         }
+        if (!unsent.isEmpty())
+            thread.m_events.voiceEvents(seq, std::exchange(unsent, {}));
         const QString fault = samples < 0 ? QString() : silenceFault(audible, text);
         if (samples < 0 || !fault.isEmpty()) {
             audio.cancel(seq);

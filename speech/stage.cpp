@@ -658,15 +658,17 @@ void StagePrivate::tick()
 }
 
 // The mouth and the balloon change only at the voice's next phoneme or word, or at its end: the
-// stage sleeps until then rather than waking for every frame (at most 100 ms, for the guards).
+// stage sleeps until then rather than waking for every frame (at most half a second, for the
+// guards against a sound server that stops answering).
 int StagePrivate::msToNextChange(const Current &c, qint64 pos) const
 {
-    qint64 next = c.durationMs > pos ? c.durationMs : pos + 100;
+    constexpr qint64 guardMs = 500;
+    qint64 next = c.durationMs > pos ? c.durationMs : pos + guardMs;
     for (const auto &[events, at] : {std::pair(&c.phonemes, c.phonemeAt), std::pair(&c.words, c.wordAt)}) {
         if (at + 1 < events->size())
             next = qMin<qint64>(next, events->at(at + 1).audioMs);
     }
-    return int(std::clamp<qint64>(next - pos, 1, 100));
+    return int(std::clamp<qint64>(next - pos, 1, guardMs));
 }
 
 void StagePrivate::animate(qint64 pos)

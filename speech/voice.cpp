@@ -94,9 +94,10 @@ bool Voice::initialize(QString *reason)
         }
         m_owner = true;
     }
-    // Synchronous: the PCM comes to our callback, on the calling thread. 20 ms buffers keep the
-    // first sound close to the request. DONT_EXIT: missing data must not end the program.
-    static const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 20, nullptr,
+    // Synchronous: the PCM comes to our callback, on the calling thread. 100 ms buffers: the first
+    // one is made in a fraction of a millisecond, and fewer calls cost less. DONT_EXIT: missing data
+    // must not end the program.
+    static const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr,
                                               espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0) {
         if (reason)

@@ -286,6 +286,42 @@ private Q_SLOTS:
         QCOMPARE(p.form(screen)->focusWidget(), answerBox);
     }
 
+    // A feedback that is still being said when its five seconds are over is heard to its end
+    // before the next problem is drawn and asked.
+    void nextProblemWaitsForTheFeedback()
+    {
+        WholeProgram p({.pausesPass = false});
+        p.showWithoutWelcome(u"frmSomar"_s);
+        // The question is being said, and nothing else waits.
+        while (!p.stage.pending().isEmpty())
+            p.clock.advance(0.25);
+        p.typeAnswer(u"frmSomar"_s, QString::number(rightResult(p, u"frmSomar"_s)));
+        const QString feedback = praise(p, u"frmSomar"_s);
+        qint64 saidAt = -1, askedAt = -1;
+        connect(&p.stage, &speech::Stage::utteranceFinished, &p, [&](const QString &text) {
+            if (text == feedback)
+                saidAt = p.clock.steadyMs();
+        });
+        connect(&p.stage, &speech::Stage::speakRequested, &p, [&](const QString &text) {
+            if (text.startsWith(u"Quanto é "))
+                askedAt = p.clock.steadyMs();
+        });
+        QTimer flow;
+        flow.setInterval(0);
+        connect(&flow, &QTimer::timeout, &p, [&] { p.clock.advance(0.05); });
+        const qint64 checkAt = p.clock.steadyMs();
+        QTimer::singleShot(0, &p, [&] { flow.start(); });
+        QTest::keyClick(p.box(u"frmSomar"_s, u"txtResultado"_s), Qt::Key_Return);
+        QTRY_VERIFY(askedAt >= 0);
+        flow.stop();
+        QVERIFY2(saidAt >= 0 && askedAt >= saidAt,
+                 qPrintable(u"asked after %1 ms, praise said after %2 ms"_s.arg(askedAt - checkAt)
+                                .arg(saidAt < 0 ? -1 : saidAt - checkAt)));
+        // The question was still being said when the answer came: the praise began after it and
+        // ended after the five seconds.
+        QVERIFY2(saidAt - checkAt > 5000, qPrintable(QString::number(saidAt - checkAt)));
+    }
+
     // Enter in the answer box, and a click on another control of the screen within a moment:
     // the click is handled before the Tab and Enter that the Enter queued. They then press
     // nothing but the check button ("Sair" follows the second operand box on the addition screen):
