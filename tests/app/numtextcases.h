@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cases shared by the tests of the number/text conversions: the regional settings they run
 // under and the values outside the double range.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The written and spoken forms of numbers, on every regional setting the program may meet: each
 // test runs once for each system of initTestCase_data().
 #include "numtext.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading numbers from texts, and the rounding of the written forms, judged against Qt's own
 // conversions.
 #include "numtext.h"
