@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeping things within the part of a screen that the desktop leaves to windows (its available
 // area): the screens' windows and the stage's character and balloon follow the same rule. Plain
 // geometry in logical pixels, no windows: a scale factor changes the numbers, never the rule.

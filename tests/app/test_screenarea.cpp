@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeping the screens' windows within the available area of the screen, at the sizes and scale
 // factors of small desktops.
 #include "screenarea.h"
