@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line. Bolachim takes no arguments of its own; like every desktop program it answers
 // --help and --version, in Portuguese, and it does so before anything else is set up: no display
 // is opened and the sound server is not contacted. Every other argument is ignored (not refused),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text colours for labels on fixed backgrounds. The screens keep their own colours (red, blue,
 // green, olive, the credits' red and black) whatever the desktop's theme; a label's text must
 // then not follow the theme's text colour (white under a dark theme), or it fades into the

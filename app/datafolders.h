@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program finds the files that belong with it (the character file, the credits
 // picture): the program's own folder first, then the installed data folder.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program needs of the desktop before it can show a window: a window system to connect
 // to, and a font to draw its texts with.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program-wide values of Bolachim.
 //
 // These are the only values shared by every screen; they live for the whole run and nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bolachim: start-up. Sets up the application, the character's stage and the five screens, then
 // loads and shows the addition screen.
 #include "calculator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions between numbers and texts, shared by every screen.
 //
 // Three forms that deliberately do not agree with each other:

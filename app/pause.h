@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The timed pause, the clock it measures with, and the program's "ending" state.
 //
 // Pause() waits on a nested event loop: window events keep being handled while it waits, and the

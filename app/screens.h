@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's screens and the operations on them: show, hide, unload and end.
 //
 // A Screen object lives for the whole run and holds the screen's own fields; its window (the form

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text cursor blinks while the child types or clicks and for a while after, then stays lit,
 // as it does on GNOME desktops: a blinking cursor repaints its box twice a second for as long as
 // the program runs, and so keeps the whole program awake while nobody is there. Where the user's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What Bolachim's desktop benchmarks share: where the programs are, a private desktop to run them
 on (the end-to-end test's), X events watched through Xlib (window maps, damage to a window's
 contents, synthetic clicks), CPU time and memory read from /proc, and the markdown table.

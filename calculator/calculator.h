@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The talking calculator: the screen FrmCalcular, its keypad and display, spoken key by key.
 //
 // The screen object lives for the whole run and owns the calculator's engine (engine.h), whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window of FrmCalcular: the Designer form with its colours, fonts and place on the screen, and
 // the keyboard keys that press its buttons.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calculator's display: a label that shows every result whole, in a smaller font when it has
 // to, and the end of a typed entry too long for it.
 #pragma once

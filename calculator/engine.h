@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calculator's engine: its registers, its display text and what every key does to them.
 //
 // One call per key. Each call changes the registers and the display text and returns what the key

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Adds every direct subfolder of the current source folder that has a CMakeLists.txt, in name
 # order; lets each part of the project own its folder without editing a shared list. A folder's
 # CMakeLists.txt that appears later makes the next build configure again (CONFIGURE_DEPENDS), so

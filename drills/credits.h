@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The addition screen's author credits: the author label and picture that answer the pointer, the
 // credit phrase, and the screen-clear command started by a click on the bare window.
 #pragma once

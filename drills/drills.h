@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arithmetic drills: the four practice screens frmSomar (addition, the start and home screen),
 // frmSub, frmMulti and frmDiv, the problems asked on them and the addition screen's credits.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Logging category of the practice screens ("bolachim.drills"): problems drawn, answers judged,
 // checks dropped during a feedback pause, queued Tab and Enter dropped, credits picture look-ups.
 // Off by default.

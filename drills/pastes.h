@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pastes into a text box that bring more than the box holds.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One practice screen, as the table in drills.cpp describes it.
 #pragma once
 

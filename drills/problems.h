@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The practice problems: how each operation draws a pair of operands, what it accepts, what is the
 // right result and what the character says about it.
 //

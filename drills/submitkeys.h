@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Tab and Enter that Enter in a practice screen's answer box queues, and the rule that they
 // can press nothing but that screen's own check button.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run after the program is linked in a distribution build:
 #   cmake -DPROGRAM=... -DDEBUG_DIR=... -DOBJCOPY=... -DREADELF=... -P split-debug.cmake
 # Copies the program's debugging information to DEBUG_DIR/.build-id/xx/rest.debug (the layout gdb

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speaking character, as the screens use it.
 //
 // Each screen's window owns an AgentControl (the screen calls it Agent1). Through its Characters

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio output: plays the voice's PCM on the default output of the desktop's sound server
 // through libpulse (PulseAudio, and PipeWire's PulseAudio service). libpulse runs its own thread;
 // the methods below may be called from any thread except the user-interface thread (they take the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speech balloon beside the character: shows the text being spoken, tidied for the eye
 // (balloontext.h: line breaks, one blank for many), the part already said in full ink and the
 // rest faint, and goes away a moment after the voice ends. It stands on the side of the character

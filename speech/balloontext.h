@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speech balloon's text as the eye reads it: a pure function, no widget.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The character file (".acs"): what a character looks like and how it sounds, and where a load key
 // is found. The format is ours and is described in assets/character/FORMAT.md: one JSON document
 // holding, for each character, its id and name, its size on screen, its voice settings and its art

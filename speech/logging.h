@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logging category of the speaking character, off by default; enable it with
 // QT_LOGGING_RULES="bolachim.speech.debug=true". Lines that tests read:
 //   speak: "<text>"             each Speak call, in call order (JSON string)

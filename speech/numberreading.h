@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the voice reads a text aloud in Brazilian Portuguese: every number in it becomes words
 // (" 2.5" → " dois vírgula cinco", "-.25" → "menos zero vírgula vinte e cinco", "1E+16" → "um vezes
 // dez elevado a dezesseis"), and the words the voice would mispronounce are written so that it says

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the voice says single words: the program's own words that espeak-ng would mispronounce, and
 // children's names. Part of the voice's reading (speech/numberreading.h); the balloon never sees it.
 //

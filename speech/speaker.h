@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speech thread: owns the Voice (espeak-ng) and the AudioOutput (libpulse), so that neither
 // ever runs on the user-interface thread. The stage hands it one utterance at a time; it reports
 // back through SpeakerEvents, from its own thread or libpulse's, so every report must only post to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hooks into the stage for benchmarks and tests; the program never uses them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the character and its balloon go on the desktop: plain geometry, no windows.
 //
 // The screens ask for a place (MoveTo, or the place the character already stands); the stage

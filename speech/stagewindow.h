@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The character's window: the character alone on the desktop, drawn from its SVG layers on a
 // transparent background. Frameless, above other windows, never focused, not in the task bar, and
 // never a reason for the program to stay open. Only the character's body takes the pointer: the

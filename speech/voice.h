@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The voice: libespeak-ng, used in-process. espeak-ng keeps its state in the process and is not
 // thread-safe, so exactly one Voice may exist at a time, and every call on it must come from the one
 // thread that owns it (never the user-interface thread: initialisation reads the voice data from

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds a character file from its manifest: every string "@include:NAME" in the manifest is
 # replaced by the contents of the file NAME beside it, as a JSON string, so that the character file
 # is one self-contained document.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measurements behind bench/pause/run, one per invocation, printed as plain numbers:
 //   bench_pause pause SECONDS    CPU milliseconds (user + system) and wall milliseconds of one
 //                                Pause(SECONDS) on the computer's clock

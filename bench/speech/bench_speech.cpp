@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark of the speaking character: time from Speak to the first audio buffer handed to the
 // sound server, for the program's typical sentences. Run it with bench/speech/run, which starts a
 // private sound server with a null sink; it prints a markdown table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // speech_say: shows the character and has it say the texts given as arguments, one after another,
 // then ends. For listening to the voice and looking at the character by hand:
 //   build/default/bin/speech_say "Vamos brincar um pouco com Soma!" "Quanto é  7 mais  2 ?"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmarks' baseline: the least a Qt Widgets program does to put a window on the screen.
 // Without arguments it shows an empty 312 x 280 window. With "--input" it shows a button and a
 // label, and each click on the button rewrites the label (the smallest "key press to display"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: --help and --version are answered, everything else starts the program.
 #include "commandline.h"
 

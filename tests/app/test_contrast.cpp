@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contrast of two colours, and the text colour chosen for a fixed background.
 #include "contrast.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program needs of the desktop: a window system it can reach, and a font. The choice of
 // platforms and the font warning are tried on their own; then the built program itself is started
 // without a display (it must say so in its two lines and end with status 1, never abort) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text cursor: blinking while the child types or clicks, lit and still once nobody has for a
 // while, blinking again at the next key or click.
 #include "textcursor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Presses calculator keys named as on the keypad ("7", ".", "+", "÷", "x²", "Raiz", "C->F", ...),
 // for tests that drive the engine directly.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calculator engine, key sequence by key sequence: what the display shows and what the keys
 // say, on a system whose decimal separator is "." and on one where it is ",".
 #include "engine.h"

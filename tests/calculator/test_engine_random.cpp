@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random key sequences through the calculator engine, checking what must hold after every key:
 // the display is "Erro", empty, or a number that reads back finite; no register holds an infinity;
 // the clear keys leave "Erro" and nothing else does; every key says its own word first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calculator screen as a user drives it: clicks on its buttons, keys typed on the keyboard,
 // "&Off" and the close box, with a stand-in addition screen to come home to.
 #include "agent.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private PulseAudio for tests that need a sound server to come and go: its own socket in a
 // temporary folder, started (by tests/common/private-pulseaudio, as the benchmarks and the
 // end-to-end test start theirs) and killed by its own process id. Constructing one points this

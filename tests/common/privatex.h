@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private X server (Xvfb) with no window manager, for tests that must see what the xcb platform
 // does on a bare X display. It is started before the application object exists, by its own process
 // id, on a display it picks itself (-displayfd), and killed by that id when the object goes.

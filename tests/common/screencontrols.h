@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests reach a loaded screen's window and its controls by their names, as the forms give them.
 #pragma once
 

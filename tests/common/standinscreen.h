@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A screen that only has a window and counts its loads: stands in, in tests, for a screen whose
 // own behaviour is not under test (the calculator for the practice screens, frmSomar for the
 // calculator).

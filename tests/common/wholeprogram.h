@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program for one test, put together as the program's start-up puts it together: one
 // stage, the four practice screens and the calculator in one Screens registry. The clock moves
 // only when the test (or, at a pause, the fixture) moves it, every Speak is recorded in order,

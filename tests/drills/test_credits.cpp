@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The addition screen's author credits, driven with the pointer: the picture comes and goes with
 // the pointer's moves, the label speaks when clicked, a click on the bare window puts the focus in
 // the answer box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pastes into the answer box by every route a child has: whatever the box is given comes out as
 // Qt's own box would have it, a paste longer than the box holds included.
 #include "pastes.h"

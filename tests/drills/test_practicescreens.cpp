@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four practice screens driven as a child drives them: start-up and welcome, the practice
 // cycle, Enter in the answer box, moves between screens, the calculator button, the farewell and
 // the end of the program, input during the feedback pause. Time is moved by hand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The practice problems without any window: drawing rules, answers, and what the character says.
 #include "numtext.h"
 #include "pause.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Finding and reading Bolachim's controls through AT-SPI, as an assistive technology does.
 
 Import this only after the environment points at the private desktop (DISPLAY and the D-Bus

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a screen reader says for each of Bolachim's controls, read through AT-SPI.
 
 Starts the program on a private desktop (Xvfb, D-Bus, AT-SPI, no sound server), reads the

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end test of the installed Bolachim on a real X server and a real sound server.
 
 Installs the build into a staging root (DESTDIR), starts a private desktop (Xvfb, optionally a

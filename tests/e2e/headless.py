@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A private desktop for driving Bolachim from outside: an X server, optionally a window manager
 (openbox, with or without the picom compositor, or xfwm4 compositing), a D-Bus session bus, the
 AT-SPI accessibility buses and a PulseAudio server with a null sink, all in one scratch folder.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What the X server shows of Bolachim: its screen windows with their window manager's frames, the
 character and its speech balloon, where a click would go, and how a text is drawn in a screenshot.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long run of the whole program, for the leak test and the memory benchmark: round after round,
 // each of the five screens is loaded and unloaded once, by the buttons and the close box a child
 // uses, and one problem is answered.

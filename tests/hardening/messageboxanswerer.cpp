@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loaded into the program under test (LD_PRELOAD), this stands in for the person in front of the
 // screen: each message box the program shows is answered with its default button, after its title
 // and text have been written to the file named by BOLACHIM_TEST_MESSAGEBOX_LOG (a blank line after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input no child should give and some will: answers of a million characters, control characters,
 // emoji, right-to-left text, look-alike digits; names with a line break or ten thousand characters;
 // a calculator display ten thousand digits long. The screens treat each as they treat any other:

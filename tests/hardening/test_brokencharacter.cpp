@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program itself, started from a copy of its folder in which the character file "Snapper.acs"
 // is damaged: it shows one message box that names the file, and once the box is answered it ends
 // cleanly with a non-zero status, without crashing, without hanging and without going on to ask

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged surroundings of the addition screen's credits: a credits picture that is missing or
 // damaged, and a screen-clear command that is not there. In every case nothing happens beyond what
 // the screen does without them, and nothing is reported: no message, no speech.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input already on its way to a window when an earlier click took that window off the screen: a
 // child's quick second click, delivered to the same window right after the first one moved to
 // another screen. It must press nothing on the screen that was left.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A thousand rounds of the whole program: each screen loaded and unloaded once per round, by the
 // buttons and the close box, and one problem answered. In sanitizer builds LeakSanitizer watches
 // it: whatever a round leaks is leaked a thousand times. Afterwards the program is as it was after

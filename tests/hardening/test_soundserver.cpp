@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program with its real voice and character window while the sound server comes and
 // goes: none at the start, one started later, killed in the middle of a sentence, started again.
 // Throughout, the program goes on taking answers, every sentence shows in the balloon and comes

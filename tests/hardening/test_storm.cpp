@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A child pressing everything, many times, at once, while the character is still talking: a seeded
 // random stream of clicks on every button of the screen on view, typing and Enter in the answer
 // box, calculator keys and access keys, close boxes, pointer moves over the credits, and bursts of

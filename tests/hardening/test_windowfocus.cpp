@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard reaches the screen on view with no window manager to hand it over: when the name
 // box closes, and after each move between screens. Runs on a private bare X server (the xcb
 // platform), where nobody but the program gives a window the keyboard. The child's clicks go in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package with CPack into a scratch folder and checks what apt would see: the
 # file name, the computed library dependencies beside the run-time data packages (each once, the
 # Qt translations only recommended), and that every file lies under the install prefix. Exits 77 (skipped) without dpkg-deb and dpkg-shlibdeps.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs Bolachim into a fresh staging root (DESTDIR) and checks the installed layout: nothing
 # lands outside the install prefix (an absolute destination would break packaging and
 # `cmake --install --prefix`), the menu entry and the AppStream file pass their validators, the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package as a release is built (the "package" preset: /usr, the distribution's
 # hardening flags) in its own build folder, and checks it as a distribution would: lintian
 # (pedantic, with the info tags) must report no error and no warning; the program is hardened and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Proves the Debian package on a machine that has never built Bolachim: makes a fresh Debian 12
 # root with debootstrap, installs the .deb there with apt-get (which fetches its dependencies),
 # starts the program from its menu entry on a private X server, takes a screenshot, and purges the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Captures the lines of the speech log while an object of LogCapture lives.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The voice with and without a sound server. Uses the real voice; the sound server is a private
 // PulseAudio with a null sink, started and stopped by this test (skipped where there is none).
 #include "agent.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The balloon's text as the eye reads it: blanks tidied, line breaks kept, the length unchanged.
 #include "balloontext.h"
 

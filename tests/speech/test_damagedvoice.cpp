@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real voice on a damaged copy of espeak-ng's data (ESPEAK_DATA_PATH): the voice file is there,
 // its dictionary is not. espeak-ng then takes the voice without complaint and makes a few
 // milliseconds of silence for each sentence. The character must speak as it does without a voice:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouth against the sound: the character's mouth shapes, read frame by frame, moved only while
 // the voice is heard, starting and stopping within one frame of the sound. Uses the real voice and
 // a private PulseAudio with a null sink, whose monitor is recorded with parec (skipped where either

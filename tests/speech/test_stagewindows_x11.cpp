@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The character's and the balloon's windows as the X server sees them, on a private bare X server:
 // left alone by window managers, and back on the screen with the next sentence when another
 // program took them off it (unmapped or destroyed them).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything the program can say, read by the real voice with the character's settings: no trilled
 // r after a consonant, no vowel put in after a closing r, no child's name spelled out letter by
 // letter. The phonemes come from espeak-ng itself (Voice::phonemes), so a new text or a new

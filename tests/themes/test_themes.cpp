@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every label on every screen stays readable whatever the desktop's colours: each screen is
 // drawn under a light, a dark (Adwaita-dark's colours, as Debian's Qt GTK theme hands them over)
 // and two high-contrast palettes, and the contrast between each label's text and what lies behind
