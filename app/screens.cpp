@@ -3,9 +3,12 @@
 
 #include "logging.h"
 #include "pause.h"
+#include "screenarea.h"
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPixmapCache>
 #include <QWindow>
 
@@ -41,6 +44,37 @@ private:
 };
 
 } // namespace
+
+// The frame a window manager puts around a window is known only once the window is on the
+// screen: at the first exposure after each show, the window is kept on the screen once more, with
+// its real frame.
+class FirstFrame final : public QObject
+{
+public:
+    FirstFrame(Screen &screen, QWindow *handle)
+        : QObject(handle)
+        , m_screen(screen)
+        , m_handle(handle)
+    {
+        handle->installEventFilter(this);
+    }
+
+    void arm() { m_armed = true; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_armed && watched == m_handle && event->type() == QEvent::Expose && m_handle->isExposed()) {
+            m_armed = false;
+            m_screen.keepOnScreen();
+        }
+        return false;
+    }
+
+private:
+    Screen &m_screen;
+    QWindow *m_handle;
+    bool m_armed = false;
+};
 
 Screen::Screen(Screens &screens, const QString &name)
     : QObject(&screens)
@@ -88,8 +122,38 @@ void Screen::showWindow()
     if (!m_window || m_window->isVisible())
         return;
     qCDebug(lcScreens).noquote() << "show" << name();
+    keepOnScreen();
     m_window->show();
+    if (QWindow *handle = m_window->windowHandle()) {
+        auto *watch = handle->findChild<FirstFrame *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!watch)
+            watch = new FirstFrame(*this, handle);
+        watch->arm();
+    }
     activate();
+}
+
+void Screen::keepOnScreen()
+{
+    QWidget *w = m_window;
+    if (!w)
+        return;
+    const QRect client = w->geometry();
+    const QRect frame = w->frameGeometry();
+    if (w->isVisible() && frame != client) {
+        m_screens.m_frameMargins = QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                                            frame.right() - client.right(), frame.bottom() - client.bottom());
+    }
+    // The screen the window is asked on; where that is on none, the one it would appear on.
+    QScreen *screen = QGuiApplication::screenAt(client.center());
+    if (!screen)
+        screen = w->screen();
+    if (!screen)
+        return;
+    const QPoint at = KeepWindowWithin(screen->availableGeometry(), client.size(), m_screens.m_frameMargins,
+                                       client.topLeft());
+    if (at != client.topLeft())
+        w->setGeometry(QRect(at, client.size()));
 }
 
 void Screen::activate()

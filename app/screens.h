@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QHash>
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -59,6 +60,10 @@ protected:
     void activate();
 
 private:
+    friend class FirstFrame;
+    // Moves the window, where it would reach past the available area of its screen, so that it
+    // lies within it (screenarea.h).
+    void keepOnScreen();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     Screens &m_screens;
@@ -98,4 +103,6 @@ private:
 
     QHash<QString, Screen *> m_byName;
     QList<Screen *> m_order;
+    // What the window manager adds around a window, as last seen; none before the first one.
+    QMargins m_frameMargins;
 };

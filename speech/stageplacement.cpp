@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stageplacement.h"
 
+#include "screenarea.h"
+
 #include <array>
 #include <limits>
 #include <optional>
@@ -14,15 +16,6 @@ namespace {
 constexpr int tailRoom = 26;
 // How finely a too-small screen is searched for the place that covers the fewest controls.
 constexpr int searchStep = 8;
-
-// `size` at `p`, moved the least so that it lies within `area` (its top-left corner when it is
-// larger than the area).
-QPoint clampInto(const QRect &area, QSize size, QPoint p)
-{
-    const int x = qMax(area.left(), qMin(p.x(), area.left() + area.width() - size.width()));
-    const int y = qMax(area.top(), qMin(p.y(), area.top() + area.height() - size.height()));
-    return {x, y};
-}
 
 qint64 overlapArea(const QRect &a, const QRect &b)
 {
@@ -52,7 +45,7 @@ QPoint placeCharacter(const StageLayout &layout, QSize character, QPoint request
 {
     const QRect &area = layout.area;
     const QRect &window = layout.window;
-    const QPoint asked = clampInto(area, character, request);
+    const QPoint asked = KeepWithin(area, character, request);
     if (window.isEmpty() || !QRect(asked, character).intersects(window))
         return asked;
 
@@ -66,7 +59,7 @@ QPoint placeCharacter(const StageLayout &layout, QSize character, QPoint request
     };
     std::optional<QPoint> best;
     for (QPoint p : beside) {
-        p = clampInto(area, character, p);
+        p = KeepWithin(area, character, p);
         if (QRect(p, character).intersects(window))
             continue;
         if (!best || distance2(p, asked) < distance2(*best, asked))
@@ -147,7 +140,7 @@ BalloonPlace placeBalloon(const StageLayout &layout, const QRect &character, QSi
             case BalloonSide::Right: topLeft = {target.x(), starts[slide]}; break;
             }
             // Along the side it may move to stay on the screen, as long as the tail still fits.
-            const QPoint onScreen = clampInto(area, whole, topLeft);
+            const QPoint onScreen = KeepWithin(area, whole, topLeft);
             const int lo = along - length + room, hi = along - room;
             if (vertical)
                 topLeft.setX(qBound(lo, onScreen.x(), hi));
@@ -167,7 +160,7 @@ BalloonPlace placeBalloon(const StageLayout &layout, const QRect &character, QSi
     }
     // Nowhere it fits whole: it is kept on the screen all the same, the tail as near the head as
     // the balloon then allows.
-    best.rect.moveTopLeft(clampInto(area, best.rect.size(), best.rect.topLeft()));
+    best.rect.moveTopLeft(KeepWithin(area, best.rect.size(), best.rect.topLeft()));
     const QPoint target = balloonTarget(character, best.side) - best.rect.topLeft();
     const int w = best.rect.width(), h = best.rect.height();
     const int roomX = qMin(tailRoom, w / 2), roomY = qMin(tailRoom, h / 2);
