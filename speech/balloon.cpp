@@ -22,6 +22,8 @@ constexpr qreal border = 2.5;
 constexpr int maxTextWidth = 250;
 // Room around the text's pictures for what a glyph draws beyond its box.
 constexpr int textMargin = 3;
+// The largest balloon (pixels) kept as pictures: a few lines of text take a few hundred kB.
+constexpr int largestCachedArea = 400 * 300;
 
 const QColor paper(0xff, 0xfd, 0xf3);
 const QColor ink(0x1f, 0x2a, 0x1f);
@@ -254,19 +256,34 @@ void Balloon::setAway(bool away)
 
 void Balloon::paintEvent(QPaintEvent *)
 {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A balloon as long as a pasted page is drawn as it is: its pictures would take megabytes.
+    if (width() * height() > largestCachedArea) {
+        m_paper = m_faintText = m_inkText = QPixmap();
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(rect(), Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        drawPaper(p);
+        if (m_layout) {
+            QTextLayout::FormatRange said;
+            said.start = 0;
+            said.length = int(m_revealed);
+            said.format.setForeground(ink);
+            p.setPen(faintInk);
+            m_layout->draw(&p, textOrigin(), {said});
+        }
+        return;
+    }
     const qreal ratio = devicePixelRatioF();
     if (m_paper.size() != size() * ratio) {
         m_paper = QPixmap(size() * ratio);
         m_paper.setDevicePixelRatio(ratio);
         m_paper.fill(Qt::transparent);
-        QPainter p(&m_paper);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(edge, border, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(paper);
-        p.drawPath(outline());
+        QPainter pp(&m_paper);
+        pp.setRenderHint(QPainter::Antialiasing);
+        drawPaper(pp);
     }
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawPixmap(0, 0, m_paper);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -290,6 +307,13 @@ void Balloon::paintEvent(QPaintEvent *)
         p.drawPixmap(0, 0, m_paper);
         p.drawPixmap(textAt, m_inkText);
     }
+}
+
+void Balloon::drawPaper(QPainter &p) const
+{
+    p.setPen(QPen(edge, border, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(paper);
+    p.drawPath(outline());
 }
 
 QPixmap Balloon::renderText(const QColor &color) const

@@ -58,6 +58,7 @@ private:
     // Where the first line of text starts, in the window.
     QPointF textOrigin() const;
     QPixmap renderText(const QColor &color) const;
+    void drawPaper(QPainter &p) const;
 
     QString m_text;
     QString m_shown; // m_text as the eye reads it (BalloonShownText)
