@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commandline.h"
+#include "app/commandline.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -35,7 +35,7 @@ QString optionNames(const QCommandLineOption &option)
 
 } // namespace
 
-CommandLineRequest ReadCommandLine(const QStringList &arguments)
+CommandLineRequest readCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
     // Single-dash words are whole options ("-reverse" is not -r -e -v ...), as Qt's own
@@ -53,7 +53,7 @@ CommandLineRequest ReadCommandLine(const QStringList &arguments)
     return CommandLineRequest::Start;
 }
 
-QString HelpText()
+QString helpText()
 {
     const QList<QCommandLineOption> options{helpOption(), versionOption()};
     qsizetype width = 0;
@@ -69,25 +69,25 @@ QString HelpText()
     return text;
 }
 
-QString VersionText()
+QString versionText()
 {
     return u"bolachim " PROJECT_VERSION "\n"_s;
 }
 
-std::optional<int> AnswerCommandLine(int argc, char *argv[])
+std::optional<int> answerCommandLine(int argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     QString text;
-    switch (ReadCommandLine(arguments)) {
+    switch (readCommandLine(arguments)) {
     case CommandLineRequest::Start:
         return std::nullopt;
     case CommandLineRequest::Help:
-        text = HelpText();
+        text = helpText();
         break;
     case CommandLineRequest::Version:
-        text = VersionText();
+        text = versionText();
         break;
     }
     const QByteArray bytes = text.toUtf8();

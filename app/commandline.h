@@ -14,11 +14,11 @@ enum class CommandLineRequest { Start, Help, Version };
 
 // What the command line asks for; `arguments` starts with the program's own name. --help wins
 // over --version when both are given.
-CommandLineRequest ReadCommandLine(const QStringList &arguments);
+CommandLineRequest readCommandLine(const QStringList &arguments);
 
-QString HelpText();
-QString VersionText();
+QString helpText();
+QString versionText();
 
 // For main(), before the application object exists: prints the help or the version on standard
 // output and returns the exit status, or returns nothing when the program is to start.
-std::optional<int> AnswerCommandLine(int argc, char *argv[]);
+std::optional<int> answerCommandLine(int argc, char *argv[]);

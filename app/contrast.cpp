@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "contrast.h"
+#include "app/contrast.h"
 
 #include <QPalette>
 #include <QWidget>
@@ -21,23 +21,23 @@ double luminance(const QColor &c)
 
 } // namespace
 
-double ContrastRatio(const QColor &a, const QColor &b)
+double contrastRatio(const QColor &a, const QColor &b)
 {
     const double la = luminance(a);
     const double lb = luminance(b);
     return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
 }
 
-QColor ReadableTextOn(const QColor &background)
+QColor readableTextOn(const QColor &background)
 {
     const QColor black(0, 0, 0);
     const QColor white(255, 255, 255);
-    return ContrastRatio(background, black) >= ContrastRatio(background, white) ? black : white;
+    return contrastRatio(background, black) >= contrastRatio(background, white) ? black : white;
 }
 
-void SetTextColourOn(QWidget *widget, const QColor &background)
+void setTextColourOn(QWidget *widget, const QColor &background)
 {
     QPalette p = widget->palette();
-    p.setColor(QPalette::All, widget->foregroundRole(), ReadableTextOn(background));
+    p.setColor(QPalette::All, widget->foregroundRole(), readableTextOn(background));
     widget->setPalette(p);
 }

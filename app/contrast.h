@@ -10,11 +10,11 @@
 class QWidget;
 
 // The contrast ratio of two colours, from 1 (the same) to 21 (black and white).
-double ContrastRatio(const QColor &a, const QColor &b);
+double contrastRatio(const QColor &a, const QColor &b);
 
 // Black or white, whichever reads better on `background`.
-QColor ReadableTextOn(const QColor &background);
+QColor readableTextOn(const QColor &background);
 
 // Gives `widget` the text colour that reads on `background`, in every state (active, inactive,
 // disabled), so the desktop's theme no longer decides it.
-void SetTextColourOn(QWidget *widget, const QColor &background);
+void setTextColourOn(QWidget *widget, const QColor &background);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "desktop.h"
+#include "app/desktop.h"
 
-#include "logging.h"
+#include "core/logging.h"
 
 #include <QFont>
 #include <QFontInfo>
@@ -47,7 +47,7 @@ QByteArray qtOption(int argc, char *argv[], QByteArrayView option)
 
 } // namespace
 
-WindowSystem WindowSystemOf(QByteArrayView platform)
+WindowSystem windowSystemOf(QByteArrayView platform)
 {
     const qsizetype colon = platform.indexOf(':');
     const QByteArrayView name = colon < 0 ? platform : platform.first(colon);
@@ -58,19 +58,19 @@ WindowSystem WindowSystemOf(QByteArrayView platform)
     return WindowSystem::Other;
 }
 
-QByteArray ReachablePlatforms(QByteArrayView requested, const std::function<bool(WindowSystem)> &reachable)
+QByteArray reachablePlatforms(QByteArrayView requested, const std::function<bool(WindowSystem)> &reachable)
 {
     const QByteArray list = requested.trimmed().isEmpty() ? QByteArray("xcb;wayland") : requested.toByteArray();
     QList<QByteArray> kept;
     for (const QByteArray &entry : list.split(';')) {
         const QByteArray platform = entry.trimmed();
-        if (!platform.isEmpty() && reachable(WindowSystemOf(platform)))
+        if (!platform.isEmpty() && reachable(windowSystemOf(platform)))
             kept.append(platform);
     }
     return kept.join(';');
 }
 
-bool X11Reachable(const QByteArray &display)
+bool x11Reachable(const QByteArray &display)
 {
     xcb_connection_t *c = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
     const bool ok = xcb_connection_has_error(c) == 0;
@@ -78,7 +78,7 @@ bool X11Reachable(const QByteArray &display)
     return ok;
 }
 
-bool WaylandReachable()
+bool waylandReachable()
 {
     // A socket handed over by whoever started the program is its compositor.
     if (!qEnvironmentVariableIsEmpty("WAYLAND_SOCKET"))
@@ -105,19 +105,19 @@ bool WaylandReachable()
     return ok;
 }
 
-QByteArray NoDisplayMessage()
+QByteArray noDisplayMessage()
 {
     return u"Bolachim precisa de uma área de trabalho gráfica (nenhum display encontrado).\n"
            u"Bolachim needs a graphical desktop: no display found.\n"_s.toUtf8();
 }
 
-std::optional<int> CheckWindowSystem(int argc, char *argv[])
+std::optional<int> checkWindowSystem(int argc, char *argv[])
 {
     const QByteArray display = qtOption(argc, argv, "-display");
     const auto reachable = [&display](WindowSystem system) {
         switch (system) {
-        case WindowSystem::X11: return X11Reachable(display);
-        case WindowSystem::Wayland: return WaylandReachable();
+        case WindowSystem::X11: return x11Reachable(display);
+        case WindowSystem::Wayland: return waylandReachable();
         case WindowSystem::Other: return true;
         }
         return true;
@@ -125,9 +125,9 @@ std::optional<int> CheckWindowSystem(int argc, char *argv[])
     // A platform named on the command line wins over the environment, as it does for Qt.
     const QByteArray onCommandLine = qtOption(argc, argv, "-platform");
     const QByteArray requested = onCommandLine.isEmpty() ? qgetenv("QT_QPA_PLATFORM") : onCommandLine;
-    const QByteArray platforms = ReachablePlatforms(requested, reachable);
+    const QByteArray platforms = reachablePlatforms(requested, reachable);
     if (platforms.isEmpty()) {
-        std::fputs(NoDisplayMessage().constData(), stderr);
+        std::fputs(noDisplayMessage().constData(), stderr);
         return 1;
     }
     if (onCommandLine.isEmpty()) {
@@ -140,15 +140,15 @@ std::optional<int> CheckWindowSystem(int argc, char *argv[])
     return std::nullopt;
 }
 
-std::optional<int> CheckWindowSystemStarted()
+std::optional<int> checkWindowSystemStarted()
 {
     if (offscreenRequested || QGuiApplication::platformName() != QLatin1StringView(lastResort))
         return std::nullopt;
-    std::fputs(NoDisplayMessage().constData(), stderr);
+    std::fputs(noDisplayMessage().constData(), stderr);
     return 1;
 }
 
-QString FontWarning(const QString &drawnIn)
+QString fontWarning(const QString &drawnIn)
 {
     if (drawnIn.isEmpty())
         return u"no usable font: every text is drawn as boxes (install the package %1)"_s.arg(fontPackage);
@@ -157,11 +157,11 @@ QString FontWarning(const QString &drawnIn)
     return {};
 }
 
-void WarnAboutFonts()
+void warnAboutFonts()
 {
     // Without any font fontconfig still names its generic families (Sans Serif, …), so what is
     // asked is the family a text of the screens really gets.
     const QString drawnIn = QFontInfo(QFont(screenFamily)).family();
-    if (const QString warning = FontWarning(drawnIn); !warning.isEmpty())
+    if (const QString warning = fontWarning(drawnIn); !warning.isEmpty())
         qCWarning(lcScreens).noquote() << warning;
 }

@@ -19,34 +19,34 @@
 enum class WindowSystem { X11, Wayland, Other };
 
 // The window system of a Qt platform name ("xcb", "wayland-egl", "offscreen:size=…").
-WindowSystem WindowSystemOf(QByteArrayView platform);
+WindowSystem windowSystemOf(QByteArrayView platform);
 
 // The platforms of `requested` (a QT_QPA_PLATFORM list such as "xcb;wayland"; empty: X11 first,
 // since the screens are placed at fixed positions, which Wayland does not allow, then Wayland)
 // whose window system `reachable` says is there, in the same order and form; empty when none is.
-QByteArray ReachablePlatforms(QByteArrayView requested,
+QByteArray reachablePlatforms(QByteArrayView requested,
                               const std::function<bool(WindowSystem)> &reachable);
 
 // Whether the X server of `display` (empty: $DISPLAY) takes a connection.
-bool X11Reachable(const QByteArray &display);
+bool x11Reachable(const QByteArray &display);
 // Whether the Wayland compositor's socket ($WAYLAND_DISPLAY, else wayland-0, in $XDG_RUNTIME_DIR)
 // takes a connection.
-bool WaylandReachable();
+bool waylandReachable();
 
 // The two lines said when there is no display, each ending in a line break.
-QByteArray NoDisplayMessage();
+QByteArray noDisplayMessage();
 
 // For main(), before the application object exists: leaves Qt only the platforms that can be
 // reached (and, last, one that always starts, so that a plugin that still fails is reported the same
 // way). Prints the message and returns the exit status when there is none.
-std::optional<int> CheckWindowSystem(int argc, char *argv[]);
+std::optional<int> checkWindowSystem(int argc, char *argv[]);
 // For main(), once the application object exists: the status to end with when Qt only got as far
 // as the last resort.
-std::optional<int> CheckWindowSystemStarted();
+std::optional<int> checkWindowSystemStarted();
 
 // The one warning about the fonts, or an empty text, given the family that the screens' font
 // (DejaVu Sans) is really drawn in: none at all (every text comes out as boxes), or another one.
 // Each names the package that brings the font.
-QString FontWarning(const QString &drawnIn);
+QString fontWarning(const QString &drawnIn);
 // Writes that warning to the log, if there is one.
-void WarnAboutFonts();
+void warnAboutFonts();

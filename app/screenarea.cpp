@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "screenarea.h"
+#include "app/screenarea.h"
 
 #include <QtGlobal>
 
-QPoint KeepWithin(const QRect &area, QSize size, QPoint at)
+QPoint keepWithin(const QRect &area, QSize size, QPoint at)
 {
     const int x = qMax(area.left(), qMin(at.x(), area.left() + area.width() - size.width()));
     const int y = qMax(area.top(), qMin(at.y(), area.top() + area.height() - size.height()));
     return {x, y};
 }
 
-QPoint KeepWindowWithin(const QRect &area, QSize client, const QMargins &frame, QPoint clientAt)
+QPoint keepWindowWithin(const QRect &area, QSize client, const QMargins &frame, QPoint clientAt)
 {
     const QRect whole = QRect(clientAt, client).marginsAdded(frame);
-    const QPoint frameAt = KeepWithin(area, whole.size(), whole.topLeft());
+    const QPoint frameAt = keepWithin(area, whole.size(), whole.topLeft());
     return frameAt + QPoint(frame.left(), frame.top());
 }

@@ -12,8 +12,8 @@
 // The top-left corner for something of `size` asked at `at`, moved the least so that it lies
 // within `area`. Where it is wider or taller than the area, its top-left corner goes to the area's
 // left or top edge: what is reached first (a title, the first controls) stays on the screen.
-QPoint KeepWithin(const QRect &area, QSize size, QPoint at);
+QPoint keepWithin(const QRect &area, QSize size, QPoint at);
 
 // Where a window's client area asked at `clientAt` goes so that the whole window, with the
 // `frame` the window manager adds around it, lies within `area` by the same rule.
-QPoint KeepWindowWithin(const QRect &area, QSize client, const QMargins &frame, QPoint clientAt);
+QPoint keepWindowWithin(const QRect &area, QSize client, const QMargins &frame, QPoint clientAt);

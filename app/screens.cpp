@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "screens.h"
+#include "app/screens.h"
 
-#include "logging.h"
-#include "pause.h"
-#include "screenarea.h"
+#include "app/screenarea.h"
+#include "core/lifecycle.h"
+#include "core/logging.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -97,7 +97,7 @@ bool Screen::isVisible() const
 
 void Screen::show()
 {
-    if (ProgramEnding())
+    if (programEnding())
         return;
     if (!m_window) {
         qCDebug(lcScreens).noquote() << "load" << name();
@@ -111,7 +111,7 @@ void Screen::show()
         const quint64 thisLoad = m_loadCount;
         loadSequence();
         // The load sequence may have left the screen again (or the program may be ending).
-        if (!m_window || m_loadCount != thisLoad || ProgramEnding())
+        if (!m_window || m_loadCount != thisLoad || programEnding())
             return;
     }
     showWindow();
@@ -150,7 +150,7 @@ void Screen::keepOnScreen()
         screen = w->screen();
     if (!screen)
         return;
-    const QPoint at = KeepWindowWithin(screen->availableGeometry(), client.size(), m_screens.m_frameMargins,
+    const QPoint at = keepWindowWithin(screen->availableGeometry(), client.size(), m_screens.m_frameMargins,
                                        client.topLeft());
     if (at != client.topLeft())
         w->setGeometry(QRect(at, client.size()));
@@ -241,7 +241,7 @@ void Screens::unload(const QString &name)
 
 void Screens::end(int exitCode)
 {
-    EndProgram(exitCode);
+    endProgram(exitCode);
 }
 
 bool Screens::anyVisible() const
@@ -259,6 +259,6 @@ bool Screens::anyVisible() const
 void Screens::windowClosedByUser(Screen *screen)
 {
     Q_EMIT closedByUser(screen);
-    if (!anyVisible() && !ProgramEnding())
+    if (!anyVisible() && !programEnding())
         end(0);
 }

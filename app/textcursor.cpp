@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "textcursor.h"
+#include "app/textcursor.h"
 
 #include <QEvent>
 #include <QGuiApplication>

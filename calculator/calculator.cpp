@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "calculator.h"
+#include "calculator/calculator.h"
 
-#include "agent.h"
-#include "calculatorwindow.h"
-#include "engine.h"
-#include "logging.h"
-#include "screens.h"
+#include "app/screens.h"
+#include "calculator/calculatorwindow.h"
+#include "calculator/engine/engine.h"
+#include "calculator/logging.h"
+#include "speech/agent.h"
 
 #include <QAbstractButton>
 #include <QPoint>
@@ -129,7 +129,7 @@ void FrmCalcular::loadSequence()
     // Nothing is spoken here: the practice screen that opened the calculator announces it.
     m_engine.resetDisplay();
     showDisplay();
-    Assistant = speech::SetUpCharacter(*m_agent, QPoint(15, 350));
+    Assistant = speech::setUpCharacter(*m_agent, QPoint(15, 350));
 }
 
 // Not when the press lands after the calculator has left the screen (an access key presses its
@@ -162,7 +162,7 @@ void FrmCalcular::unloaded()
 
 } // namespace
 
-void AddCalculatorScreen(Screens &screens, speech::Stage &stage)
+void addCalculatorScreen(Screens &screens, speech::Stage &stage)
 {
     new FrmCalcular(screens, stage);
 }

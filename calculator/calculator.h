@@ -16,4 +16,4 @@ class Stage;
 }
 
 // Creates FrmCalcular in `screens`.
-void AddCalculatorScreen(Screens &screens, speech::Stage &stage);
+void addCalculatorScreen(Screens &screens, speech::Stage &stage);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "calculatorwindow.h"
+#include "calculator/calculatorwindow.h"
 
-#include "contrast.h"
+#include "app/contrast.h"
 
 #include <QAbstractButton>
 #include <QFont>
@@ -28,7 +28,7 @@ CalculatorWindow::CalculatorWindow(QWidget *parent)
     QPalette displayPalette = ui.Display->palette();
     displayPalette.setColor(QPalette::Window, displayBackground);
     ui.Display->setPalette(displayPalette);
-    SetTextColourOn(ui.Display, displayBackground);
+    setTextColourOn(ui.Display, displayBackground);
     // The client area's place on the screen; platforms that place windows themselves ignore it.
     setGeometry(140, 114, 252, 257);
 }

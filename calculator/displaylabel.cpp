@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "displaylabel.h"
+#include "calculator/displaylabel.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -14,7 +14,7 @@ constexpr qsizetype MeasuredTail = 256;
 constexpr qreal NarrowestCharacter = 0.25;
 } // namespace
 
-DisplayFit FitDisplayText(const QString &text, const QFont &font, int width)
+DisplayFit fitDisplayText(const QString &text, const QFont &font, int width)
 {
     QFont f = font;
     const int largest = qMax(DisplayFloorPixels, QFontInfo(font).pixelSize());
@@ -42,7 +42,7 @@ const DisplayFit &DisplayLabel::fit() const
 {
     const int width = textRect().width();
     if (width != m_fitWidth || text() != m_fitText || font() != m_fitFont) {
-        m_fit = FitDisplayText(text(), font(), width);
+        m_fit = fitDisplayText(text(), font(), width);
         m_fitText = text();
         m_fitFont = font();
         m_fitWidth = width;

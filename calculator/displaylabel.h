@@ -22,9 +22,9 @@ struct DisplayFit
     QFont font;
     QString shown;
 };
-DisplayFit FitDisplayText(const QString &text, const QFont &font, int width);
+DisplayFit fitDisplayText(const QString &text, const QFont &font, int width);
 
-// A single-line label whose text is painted as FitDisplayText gives it. text() is always the
+// A single-line label whose text is painted as fitDisplayText gives it. text() is always the
 // whole text, for the screen's rules and for assistive technology.
 class DisplayLabel : public QLabel
 {

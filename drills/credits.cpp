@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "credits.h"
+#include "drills/credits.h"
 
-#include "contrast.h"
-#include "logging.h"
+#include "app/contrast.h"
+#include "drills/rules/logging.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -33,12 +33,12 @@ void setLabelBackground(QLabel *label, const QColor &colour)
     QPalette p = label->palette();
     p.setColor(QPalette::Window, colour);
     label->setPalette(p);
-    SetTextColourOn(label, colour);
+    setTextColourOn(label, colour);
 }
 
 } // namespace
 
-QString CreditsToolTip()
+QString creditsToolTip()
 {
     const QString email = QString::fromUtf8(BOLACHIM_AUTHOR_EMAIL);
     return email.isEmpty() ? u"Tobelin"_s : u"Tobelin "_s + email;
@@ -101,7 +101,7 @@ bool jpegIsWhole(const QByteArray &data)
 
 } // namespace
 
-QImage LoadCreditsPicture(const QStringList &folders)
+QImage loadCreditsPicture(const QStringList &folders)
 {
     for (const QString &folder : folders) {
         const QString path = QDir(folder).filePath(u"tobelin.jpg"_s);
@@ -143,9 +143,9 @@ Credits::Credits(QWidget *form, QLabel *label, QLabel *picture, QLineEdit *answe
     label->setMouseTracking(true);
     // The label lies inside the picture's area and must stay reachable above it.
     label->raise();
-    label->setToolTip(CreditsToolTip());
+    label->setToolTip(creditsToolTip());
     setLabelBackground(label, authorRed); // "AUTOR" on red, its caption black whatever the theme
-    picture->setToolTip(CreditsToolTip());
+    picture->setToolTip(creditsToolTip());
     form->installEventFilter(this);
     label->installEventFilter(this);
 }
@@ -201,7 +201,7 @@ bool Credits::onBareArea(const QEvent *event) const
 // as they are and nothing is said.
 void Credits::labelMoved()
 {
-    const QImage image = LoadCreditsPicture(m_folders);
+    const QImage image = loadCreditsPicture(m_folders);
     if (image.isNull() || !m_label || !m_picture)
         return;
     const QPixmap pixmap = QPixmap::fromImage(image);

@@ -18,10 +18,10 @@ class QWidget;
 namespace drills {
 
 // "Tobelin", followed by a blank and the author's e-mail address when the build sets one.
-QString CreditsToolTip();
+QString creditsToolTip();
 // Reads "tobelin.jpg" from the first of `folders` where it is a readable picture (a JPEG file cut
 // short is none); a null image when there is none. Reads the disk every time and reports nothing.
-QImage LoadCreditsPicture(const QStringList &folders);
+QImage loadCreditsPicture(const QStringList &folders);
 
 class Credits : public QObject
 {

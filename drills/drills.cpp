@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "drills.h"
+#include "drills/drills.h"
 
-#include "datafolders.h"
-#include "practicescreen.h"
-#include "screens.h"
+#include "app/screens.h"
+#include "core/datafolders.h"
+#include "drills/practicescreen.h"
 
 #include "ui_frmDiv.h"
 #include "ui_frmMulti.h"
@@ -65,11 +65,11 @@ const PracticeScreenInfo practiceScreens[] = {
 } // namespace
 } // namespace drills
 
-void AddPracticeScreens(Screens &screens, speech::Stage &stage, const PracticeOptions &options)
+void addPracticeScreens(Screens &screens, speech::Stage &stage, const PracticeOptions &options)
 {
     QStringList folders = options.creditsFolders;
     if (folders.isEmpty())
-        folders = ProgramDataFolders();
+        folders = programDataFolders();
     auto *context = new drills::PracticeContext(stage, folders, &screens);
     for (const drills::PracticeScreenInfo &info : drills::practiceScreens)
         new drills::PracticeScreen(screens, info, *context);

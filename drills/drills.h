@@ -24,4 +24,4 @@ struct PracticeOptions
 };
 
 // Creates frmSomar, frmSub, frmMulti and frmDiv in `screens`; they live as long as `screens`.
-void AddPracticeScreens(Screens &screens, speech::Stage &stage, const PracticeOptions &options = {});
+void addPracticeScreens(Screens &screens, speech::Stage &stage, const PracticeOptions &options = {});

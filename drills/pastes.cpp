@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pastes.h"
+#include "drills/pastes.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -121,7 +121,7 @@ private:
 
 } // namespace
 
-void KeepPastesWithinLength(QLineEdit *box)
+void keepPastesWithinLength(QLineEdit *box)
 {
     new PasteGuard(box);
 }

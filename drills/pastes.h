@@ -11,6 +11,6 @@ namespace drills {
 // itself. Qt 6.4's QLineEdit copies the part that fits once for every character it inserts when
 // the pasted text is longer: a million characters pasted kept the window busy for tens of
 // milliseconds before the box had even laid out its text. The box's text comes out the same.
-void KeepPastesWithinLength(QLineEdit *box);
+void keepPastesWithinLength(QLineEdit *box);
 
 } // namespace drills

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "practicescreen.h"
+#include "drills/practicescreen.h"
 
-#include "agent.h"
-#include "contrast.h"
-#include "credits.h"
-#include "funcoes.h"
-#include "logging.h"
-#include "pastes.h"
-#include "pause.h"
-#include "submitkeys.h"
+#include "app/contrast.h"
+#include "core/funcoes.h"
+#include "core/lifecycle.h"
+#include "core/pause.h"
+#include "drills/credits.h"
+#include "drills/pastes.h"
+#include "drills/rules/logging.h"
+#include "drills/submitkeys.h"
+#include "speech/agent.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -119,10 +120,10 @@ QWidget *PracticeScreen::createWindow()
     // text colour (white under a dark theme) would fade into the olive or the red.
     const QColor screenColour = form->palette().color(QPalette::Window);
     for (const char16_t *sign : {u"lblMais", u"lblIgual"})
-        SetTextColourOn(control<QLabel>(form, sign), screenColour);
+        setTextColourOn(control<QLabel>(form, sign), screenColour);
 
     m_answer = control<QLineEdit>(form, u"txtResultado");
-    KeepPastesWithinLength(m_answer);
+    keepPastesWithinLength(m_answer);
     m_firstBox = control<QLineEdit>(form, u"txtSoma1");
     m_secondBox = control<QLineEdit>(form, u"txtSoma2");
     for (QLineEdit *box : {m_firstBox.data(), m_secondBox.data()}) {
@@ -181,10 +182,10 @@ void PracticeScreen::loadSequence()
     if (m_info.home)
         showWindow(); // on view before the name is asked
     Funcoes::ScreenTitle = m_info.phrase.toString();
-    m_assistant = speech::SetUpCharacter(*m_agent, m_info.characterAt);
+    Assistant = speech::setUpCharacter(*m_agent, m_info.characterAt);
     // The character could not be loaded: that has been shown in a message box and the program is
     // ending. Nothing more is asked or said.
-    if (ProgramEnding())
+    if (programEnding())
         return;
 
     if (m_info.home) {
@@ -195,7 +196,7 @@ void PracticeScreen::loadSequence()
         if (Funcoes::WelcomeCount == 1) {
             const quint64 load = loadCount();
             welcome();
-            if (!isLoaded() || loadCount() != load || ProgramEnding())
+            if (!isLoaded() || loadCount() != load || programEnding())
                 return;
         }
         speak(u"Vamos brincar um pouco com "_s + Funcoes::ScreenTitle);
@@ -216,7 +217,7 @@ void PracticeScreen::welcome()
     box->setLabelText(QString());
     box->setTextEchoMode(QLineEdit::Normal);
     if (auto *edit = box->findChild<QLineEdit *>()) {
-        KeepPastesWithinLength(edit);
+        keepPastesWithinLength(edit);
         // The box shows no prompt (the character asks aloud); a screen reader says the question.
         edit->setAccessibleName(u"Qual o seu nome?"_s);
     }
@@ -233,18 +234,18 @@ void PracticeScreen::windowClosing()
     // The character goes with the window, and so does whatever it still had to say.
     if (m_agent)
         m_agent->release();
-    m_assistant = nullptr;
+    Assistant = nullptr;
 }
 
 speech::RequestId PracticeScreen::speak(const QString &text)
 {
-    return m_assistant ? m_assistant->Speak(text) : 0;
+    return Assistant ? Assistant->Speak(text) : 0;
 }
 
 void PracticeScreen::NewProblem()
 {
     LineEditBoxes boxes(m_firstBox, m_secondBox, m_answer);
-    const Problem p = DrawProblem(m_info.operation, m_context.generator, boxes);
+    const Problem p = drawProblem(m_info.operation, m_context.generator, boxes);
     Funcoes::FirstOperand = p.first;
     Funcoes::SecondOperand = p.second;
     m_first = p.first;
@@ -252,7 +253,7 @@ void PracticeScreen::NewProblem()
     m_problemLoad = loadCount();
     qCDebug(lcDrills).noquote() << name() << "problem" << p.first << p.second << "after" << p.draws
                                 << "draws";
-    speak(QuestionText(m_info.operation, p.first, p.second));
+    speak(questionText(m_info.operation, p.first, p.second));
 }
 
 void PracticeScreen::CheckAnswer()
@@ -273,10 +274,10 @@ void PracticeScreen::CheckAnswer()
     const QString answer = m_answer->text();
     const double first = Funcoes::FirstOperand;
     const double second = Funcoes::SecondOperand;
-    const bool right = AnswerIsRight(m_info.operation, first, second, answer);
+    const bool right = answerIsRight(m_info.operation, first, second, answer);
     qCDebug(lcDrills).noquote() << name() << "answer" << answer << (right ? "right" : "wrong");
-    const speech::RequestId feedback = speak(right ? PraiseText(m_info.operation, first, second)
-                                                   : CorrectionText(m_info.operation, first, second));
+    const speech::RequestId feedback = speak(right ? praiseText(m_info.operation, first, second)
+                                                   : correctionText(m_info.operation, first, second));
 
     // Five seconds, and until the feedback has been said: at the character's pace a praise takes
     // up to about 7 s, and the next problem's digits must not appear while the last ones are still
@@ -287,7 +288,7 @@ void PracticeScreen::CheckAnswer()
 
     if (m_feedbackLoad == load)
         m_feedbackLoad = 0;
-    if (ProgramEnding())
+    if (programEnding())
         return;
     // The window this check started on is gone (left, or closed): nothing more to ask on it.
     if (!isLoaded() || loadCount() != load)
@@ -344,7 +345,7 @@ void PracticeScreen::farewell()
     m_context.farewellUnderWay = true;
     PauseUntil(5, 10, &stage, &speech::Stage::requestDone, [&stage, goodbye] { return !stage.inQueue(goodbye); });
     // A second goodbye said meanwhile has already ended the program.
-    if (ProgramEnding())
+    if (programEnding())
         return;
     screens().end(0);
 }

@@ -2,8 +2,8 @@
 // One practice screen, as the table in drills.cpp describes it.
 #pragma once
 
-#include "problems.h"
-#include "screens.h"
+#include "app/screens.h"
+#include "drills/rules/problems.h"
 
 #include <QObject>
 #include <QPoint>
@@ -108,7 +108,7 @@ private:
     QPointer<QLineEdit> m_firstBox;
     QPointer<QLineEdit> m_secondBox;
     QPointer<speech::AgentControl> m_agent;
-    QPointer<speech::AgentCharacter> m_assistant;
+    QPointer<speech::AgentCharacter> Assistant;
 
     // The problem this screen shows, and the load it was drawn in.
     double m_first = 0;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "submitkeys.h"
+#include "drills/submitkeys.h"
 
-#include "logging.h"
+#include "drills/rules/logging.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "agent.h"
+#include "speech/agent.h"
 
 namespace speech {
 
@@ -83,12 +83,12 @@ void AgentControl::release()
     Characters.m_loaded.clear();
 }
 
-AgentCharacter *SetUpCharacter(AgentControl &agent, std::optional<QPoint> position)
+AgentCharacter *setUpCharacter(AgentControl &agent, std::optional<QPoint> position)
 {
     const QString id = u"Snapper"_s;
     agent.Characters.Load(id, u"Snapper.acs"_s);
     AgentCharacter *character = agent.Characters(id);
-    character->LanguageID = 1046;
+    character->LanguageID = BrazilianPortuguese;
     character->Show();
     if (position)
         character->MoveTo(position->x(), position->y());

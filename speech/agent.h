@@ -27,6 +27,9 @@
 
 namespace speech {
 
+// The LanguageID of Brazilian Portuguese, the program's language.
+inline constexpr int BrazilianPortuguese = 1046;
+
 class StagePrivate;
 
 // A character that could not be loaded.
@@ -49,8 +52,8 @@ struct StageOptions
     // Where a load key is looked for before the copy built into the program; empty means the
     // program's own folder, then the installed data folder.
     QStringList characterFolders;
-    // Told about a character that cannot be loaded. Unset: a message box naming the file and the
-    // problem, then the program ends with status 1 (EndProgram).
+    // Told about a character that cannot be loaded; the owner decides what follows (the
+    // program shows the problem and ends). Unset: only the log says so.
     std::function<void(const LoadFailure &)> loadFailed;
 };
 
@@ -120,8 +123,8 @@ class AgentCharacter : public QObject
 public:
     QString Name() const { return objectName(); }
 
-    // The language of speech; 1046 is Brazilian Portuguese.
-    int LanguageID = 1046;
+    // The language of speech.
+    int LanguageID = BrazilianPortuguese;
 
     void Show();
     void MoveTo(int x, int y);
@@ -185,6 +188,6 @@ private:
 // `agent`, take the loaded character, set its language to Brazilian Portuguese, show it and, when
 // `position` is given, move it there (screen pixels). Returns the character, which the screen
 // keeps as its Assistant.
-AgentCharacter *SetUpCharacter(AgentControl &agent, std::optional<QPoint> position);
+AgentCharacter *setUpCharacter(AgentControl &agent, std::optional<QPoint> position);
 
 } // namespace speech

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio.h"
+#include "speech/audio.h"
 
-#include "pause.h"
+#include "core/clock.h"
 
 #include <QByteArray>
 

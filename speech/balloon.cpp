@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "balloon.h"
+#include "speech/balloon.h"
 
-#include "balloontext.h"
-#include "stagewindow.h"
+#include "speech/balloontext.h"
+#include "speech/stagewindow.h"
 
 #include <QBitmap>
 #include <QGuiApplication>
@@ -81,7 +81,7 @@ void Balloon::say(const QString &text, const QRect &character, const StageLayout
 {
     m_linger.stop();
     m_text = text;
-    m_shown = BalloonShownText(text); // same length: positions in the text stay valid
+    m_shown = balloonShownText(text); // same length: positions in the text stay valid
     m_revealed = 0;
     setAccessibleName(text);
     layOut();

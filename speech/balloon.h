@@ -7,7 +7,7 @@
 // managers; assistive technology sees it as a tool tip named after the text being said.
 #pragma once
 
-#include "stageplacement.h"
+#include "speech/stageplacement.h"
 
 #include <QTextLayout>
 #include <QTimer>
@@ -61,7 +61,7 @@ private:
     void drawPaper(QPainter &p) const;
 
     QString m_text;
-    QString m_shown; // m_text as the eye reads it (BalloonShownText)
+    QString m_shown; // m_text as the eye reads it (balloonShownText)
     qsizetype m_revealed = 0;
     std::unique_ptr<QTextLayout> m_layout;
     QSizeF m_textSize;

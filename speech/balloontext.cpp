@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "balloontext.h"
+#include "speech/balloontext.h"
 
 namespace speech {
 
@@ -20,7 +20,7 @@ bool isBlank(QChar c)
 
 } // namespace
 
-QString BalloonShownText(QStringView text)
+QString balloonShownText(QStringView text)
 {
     QString shown = text.toString();
     const qsizetype n = shown.size();

@@ -13,6 +13,6 @@ namespace speech {
 // "!", at the start or end of a line and of the text show as nothing. A blank that is not shown
 // becomes a word joiner (U+2060): it takes no room and offers no line break. The voice and the log
 // keep the text as the screen wrote it.
-QString BalloonShownText(QStringView text);
+QString balloonShownText(QStringView text);
 
 } // namespace speech

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "logging.h"
+#include "speech/logging.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

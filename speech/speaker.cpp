@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "speaker.h"
+#include "speech/speaker.h"
 
-#include "logging.h"
+#include "speech/logging.h"
 
 #include <QMetaObject>
 

@@ -5,9 +5,9 @@
 // the stage's thread.
 #pragma once
 
-#include "audio.h"
-#include "characterfile.h"
-#include "voice.h"
+#include "speech/audio.h"
+#include "speech/characterfile/characterfile.h"
+#include "speech/voice.h"
 
 #include <QThread>
 

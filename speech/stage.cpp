@@ -1,23 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "agent.h"
+#include "speech/agent.h"
 
-#include "balloon.h"
-#include "characterfile.h"
-#include "funcoes.h"
-#include "logging.h"
-#include "numberreading.h"
-#include "pause.h"
-#include "speaker.h"
-#include "stagediagnostics.h"
-#include "stageplacement.h"
-#include "stagewindow.h"
+#include "core/clock.h"
+#include "speech/balloon.h"
+#include "speech/characterfile/characterfile.h"
+#include "speech/logging.h"
+#include "speech/reading/numberreading.h"
+#include "speech/speaker.h"
+#include "speech/stagediagnostics.h"
+#include "speech/stageplacement.h"
+#include "speech/stagewindow.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHash>
-#include <QMessageBox>
 #include <QScreen>
 #include <QSet>
 #include <QTimer>
@@ -89,7 +87,7 @@ QString languageCode(int languageId)
     case 1036: return u"fr"_s;
     case 1031: return u"de"_s;
     case 1040: return u"it"_s;
-    default: return u"pt-br"_s; // 1046, and everything the program does not know
+    default: return u"pt-br"_s; // BrazilianPortuguese, and everything the program does not know
     }
 }
 
@@ -299,12 +297,8 @@ StagePrivate::~StagePrivate()
 void StagePrivate::fail(const LoadFailure &failure)
 {
     qCWarning(lcSpeech).noquote() << "load failed:" << failure.message();
-    if (options.loadFailed) {
+    if (options.loadFailed)
         options.loadFailed(failure);
-        return;
-    }
-    QMessageBox::critical(nullptr, QString::fromUtf16(Funcoes::ProgramTitle), failure.message());
-    EndProgram(1);
 }
 
 void StagePrivate::dropWaiting(const std::function<bool(const Request &)> &drop)

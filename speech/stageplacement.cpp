@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "stageplacement.h"
+#include "speech/stageplacement.h"
 
-#include "screenarea.h"
+#include "app/screenarea.h"
 
 #include <array>
 #include <limits>
@@ -45,7 +45,7 @@ QPoint placeCharacter(const StageLayout &layout, QSize character, QPoint request
 {
     const QRect &area = layout.area;
     const QRect &window = layout.window;
-    const QPoint asked = KeepWithin(area, character, request);
+    const QPoint asked = keepWithin(area, character, request);
     if (window.isEmpty() || !QRect(asked, character).intersects(window))
         return asked;
 
@@ -59,7 +59,7 @@ QPoint placeCharacter(const StageLayout &layout, QSize character, QPoint request
     };
     std::optional<QPoint> best;
     for (QPoint p : beside) {
-        p = KeepWithin(area, character, p);
+        p = keepWithin(area, character, p);
         if (QRect(p, character).intersects(window))
             continue;
         if (!best || distance2(p, asked) < distance2(*best, asked))
@@ -140,7 +140,7 @@ BalloonPlace placeBalloon(const StageLayout &layout, const QRect &character, QSi
             case BalloonSide::Right: topLeft = {target.x(), starts[slide]}; break;
             }
             // Along the side it may move to stay on the screen, as long as the tail still fits.
-            const QPoint onScreen = KeepWithin(area, whole, topLeft);
+            const QPoint onScreen = keepWithin(area, whole, topLeft);
             const int lo = along - length + room, hi = along - room;
             if (vertical)
                 topLeft.setX(qBound(lo, onScreen.x(), hi));
@@ -160,7 +160,7 @@ BalloonPlace placeBalloon(const StageLayout &layout, const QRect &character, QSi
     }
     // Nowhere it fits whole: it is kept on the screen all the same, the tail as near the head as
     // the balloon then allows.
-    best.rect.moveTopLeft(KeepWithin(area, best.rect.size(), best.rect.topLeft()));
+    best.rect.moveTopLeft(keepWithin(area, best.rect.size(), best.rect.topLeft()));
     const QPoint target = balloonTarget(character, best.side) - best.rect.topLeft();
     const int w = best.rect.width(), h = best.rect.height();
     const int roomX = qMin(tailRoom, w / 2), roomY = qMin(tailRoom, h / 2);

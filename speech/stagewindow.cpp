@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "stagewindow.h"
+#include "speech/stagewindow.h"
 
 #include <QApplication>
 #include <QBitmap>

@@ -7,7 +7,7 @@
 // given.
 #pragma once
 
-#include "characterfile.h"
+#include "speech/characterfile/characterfile.h"
 
 #include <QBitmap>
 #include <QPixmap>

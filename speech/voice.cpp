@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "voice.h"
+#include "speech/voice.h"
 
-#include "logging.h"
+#include "speech/logging.h"
 
 #include <espeak-ng/speak_lib.h>
 

@@ -6,7 +6,7 @@
 // being said at which moment.
 #pragma once
 
-#include "characterfile.h"
+#include "speech/characterfile/characterfile.h"
 
 #include <QList>
 #include <QString>

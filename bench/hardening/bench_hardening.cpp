@@ -19,7 +19,7 @@
 //   bench_hardening memory ROUNDS           resident memory and heap in use (KiB) before and after
 //                                           ROUNDS rounds of every screen loaded and unloaded and
 //                                           a problem answered (after 100 rounds to warm up)
-#include "longrun.h"
+#include "tests/hardening/longrun.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -4,8 +4,8 @@
 //                                Pause(SECONDS) on the computer's clock
 //   bench_pause idle SECONDS     the same for a plain QEventLoop left idle as long: the baseline
 //   bench_pause textnumber CHARS milliseconds of one TextToNumber of a text of CHARS characters
-#include "numtext.h"
-#include "pause.h"
+#include "core/numtext.h"
+#include "core/pause.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,11 +6,11 @@
 // Baselines, measured in the same run: for a sentence, the time espeak-ng needs to synthesise the
 // whole of it (what a voice that makes the sentence before playing it would wait at least); for the
 // first sentence after start-up, a fresh process that only loads espeak-ng and synthesises it.
-#include "agent.h"
-#include "numberreading.h"
-#include "pause.h"
-#include "stagediagnostics.h"
-#include "voice.h"
+#include "core/clock.h"
+#include "speech/agent.h"
+#include "speech/reading/numberreading.h"
+#include "speech/stagediagnostics.h"
+#include "speech/voice.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -57,7 +57,7 @@ int coldRun()
     speech::Stage stage({.window = false, .voice = true});
     QObject window;
     speech::AgentControl agent(stage, &window);
-    speech::AgentCharacter *assistant = speech::SetUpCharacter(agent, std::nullopt);
+    speech::AgentCharacter *assistant = speech::setUpCharacter(agent, std::nullopt);
     int status = 2;
     speech::StageDiagnostics::setFirstAudioProbe(stage, [&](const QString &, qint64 speakNs, qint64 audioNs) {
         std::printf("%.3f %.3f\n", (audioNs - created) / 1e6, (audioNs - speakNs) / 1e6);
@@ -128,7 +128,7 @@ int main(int argc, char *argv[])
         speech::Stage stage({.window = false, .voice = true});
         QObject window;
         speech::AgentControl agent(stage, &window);
-        speech::AgentCharacter *assistant = speech::SetUpCharacter(agent, std::nullopt);
+        speech::AgentCharacter *assistant = speech::setUpCharacter(agent, std::nullopt);
         double last = -1;
         speech::StageDiagnostics::setFirstAudioProbe(stage, [&](const QString &, qint64 speakNs, qint64 audioNs) {
             last = (audioNs - speakNs) / 1e6;

@@ -4,7 +4,7 @@
 //   build/default/bin/speech_say "Vamos brincar um pouco com Soma!" "Quanto é  7 mais  2 ?"
 // Options: --at X,Y moves the character there after showing it; --stay keeps the program open
 // for that many more seconds after the last text.
-#include "agent.h"
+#include "speech/agent.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
     window.setGeometry(127, 102, 312, 280);
     window.show();
     speech::AgentControl agent(stage, &window);
-    speech::AgentCharacter *character = speech::SetUpCharacter(agent, at);
+    speech::AgentCharacter *character = speech::setUpCharacter(agent, at);
     for (const QString &text : std::as_const(texts))
         character->Speak(text);
 

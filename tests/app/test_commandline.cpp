@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: --help and --version are answered, everything else starts the program.
-#include "commandline.h"
+#include "app/commandline.h"
 
 #include <QTest>
 
@@ -44,12 +44,12 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(CommandLineRequest, expected);
-        QCOMPARE(ReadCommandLine(QStringList{u"bolachim"_s} + arguments), expected);
+        QCOMPARE(readCommandLine(QStringList{u"bolachim"_s} + arguments), expected);
     }
 
     void helpIsPortugueseAndListsBothOptions()
     {
-        const QString help = HelpText();
+        const QString help = helpText();
         QVERIFY2(help.startsWith(u"Uso: bolachim [opções]\n"), qPrintable(help));
         QVERIFY2(help.contains(u"  -h, --help     Mostra esta ajuda e sai.\n"), qPrintable(help));
         QVERIFY2(help.contains(u"  -v, --version  Mostra a versão do programa e sai.\n"),
@@ -58,7 +58,7 @@ private slots:
 
     void versionNamesTheProgram()
     {
-        QCOMPARE(VersionText(), u"bolachim " PROJECT_VERSION "\n"_s);
+        QCOMPARE(versionText(), u"bolachim " PROJECT_VERSION "\n"_s);
     }
 };
 

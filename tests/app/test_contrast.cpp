@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The contrast of two colours, and the text colour chosen for a fixed background.
-#include "contrast.h"
+#include "app/contrast.h"
 
 #include <QTest>
 
@@ -26,7 +26,7 @@ private slots:
         QFETCH(QColor, a);
         QFETCH(QColor, b);
         QFETCH(double, expected);
-        QCOMPARE(qRound(ContrastRatio(a, b) * 100) / 100.0, expected);
+        QCOMPARE(qRound(contrastRatio(a, b) * 100) / 100.0, expected);
     }
 
     void readableText_data()
@@ -44,8 +44,8 @@ private slots:
     {
         QFETCH(QColor, background);
         QFETCH(QColor, expected);
-        QCOMPARE(ReadableTextOn(background), expected);
-        QVERIFY(ContrastRatio(ReadableTextOn(background), background) >= 4.5);
+        QCOMPARE(readableTextOn(background), expected);
+        QVERIFY(contrastRatio(readableTextOn(background), background) >= 4.5);
     }
 };
 

@@ -3,7 +3,7 @@
 // platforms and the font warning are tried on their own; then the built program itself is started
 // without a display (it must say so in its two lines and end with status 1, never abort) and
 // without its font (one warning naming the package).
-#include "desktop.h"
+#include "app/desktop.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -93,7 +93,7 @@ private Q_SLOTS:
         const auto there = [&](WindowSystem s) {
             return s == WindowSystem::X11 ? x11 : s == WindowSystem::Wayland ? wayland : true;
         };
-        QCOMPARE(ReachablePlatforms(requested, there), kept);
+        QCOMPARE(::reachablePlatforms(requested, there), kept);
     }
 
     void fontWarning_data()
@@ -111,7 +111,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, drawnIn);
         QFETCH(QString, warning);
-        QCOMPARE(FontWarning(drawnIn), warning);
+        QCOMPARE(::fontWarning(drawnIn), warning);
     }
 
     // The program started where it cannot show a window: two lines, status 1, at once.
@@ -153,9 +153,9 @@ private Q_SLOTS:
         QVERIFY2(run.exitStatus() == QProcess::NormalExit, errors.constData()); // no abort
         QCOMPARE(run.exitCode(), 1);
         if (qtSaysWhyFirst)
-            QVERIFY2(errors.endsWith(NoDisplayMessage()), errors.constData());
+            QVERIFY2(errors.endsWith(noDisplayMessage()), errors.constData());
         else
-            QCOMPARE(errors, NoDisplayMessage());
+            QCOMPARE(errors, noDisplayMessage());
         QVERIFY(run.readAllStandardOutput().isEmpty());
     }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The written and spoken forms of numbers, on every regional setting the program may meet: each
 // test runs once for each system of initTestCase_data().
-#include "numtext.h"
-#include "numtextcases.h"
+#include "core/numtext.h"
+#include "tests/app/numtextcases.h"
 
 #include <QLocale>
 #include <QString>
@@ -200,7 +200,7 @@ private Q_SLOTS:
     {
         QFETCH(qint16, value);
         QFETCH(QString, text);
-        QCOMPARE(WholeNumberText(value), text);
+        QCOMPARE(::wholeNumberText(value), text);
     }
 };
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading numbers from texts, and the rounding of the written forms, judged against Qt's own
 // conversions.
-#include "numtext.h"
-#include "numtextcases.h"
+#include "core/numtext.h"
+#include "tests/app/numtextcases.h"
 
 #include <QByteArray>
 #include <QFile>

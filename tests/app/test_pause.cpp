@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pause.h"
+#include "core/clock.h"
+#include "core/lifecycle.h"
+#include "core/pause.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -66,7 +68,7 @@ class TestPause : public QObject
     {
         later([this, step, turns, atTurn, turn] {
             if (turn > turns) {
-                EndProgram();
+                endProgram();
                 return;
             }
             clock->advance(step);
@@ -76,7 +78,7 @@ class TestPause : public QObject
         });
     }
 
-    // For tests of EndProgram itself: should a pause fail to return, time moves on after a while
+    // For tests of endProgram itself: should a pause fail to return, time moves on after a while
     // of real time so that the test fails instead of hanging.
     void safetyNet()
     {
@@ -105,7 +107,7 @@ private Q_SLOTS:
         scope.reset();
         setCurrentClock(nullptr);
         clock.reset();
-        ResetProgramEnding();
+        resetProgramEnding();
     }
 
     void returnsOnceTheTimeHasPassed_data()
@@ -127,7 +129,7 @@ private Q_SLOTS:
         QFETCH(qint64, endsAtMs);
         tick(step, int(std::ceil(seconds / step)) + 2);
         Pause(seconds);
-        QVERIFY2(!ProgramEnding(), "the pause did not end by itself");
+        QVERIFY2(!programEnding(), "the pause did not end by itself");
         QCOMPARE(now(), endsAtMs);
     }
 
@@ -156,7 +158,7 @@ private Q_SLOTS:
             }
         });
         PauseUntil(5, 10, &teller, &QObject::objectNameChanged, [&done] { return done; });
-        QVERIFY2(!ProgramEnding(), "the pause did not end by itself");
+        QVERIFY2(!programEnding(), "the pause did not end by itself");
         QCOMPARE(now(), endsAtMs);
     }
 
@@ -172,7 +174,7 @@ private Q_SLOTS:
         // A hundred years in steps of a year, then the program ends.
         tick(365.0 * 86400, 100);
         Pause(seconds);
-        QVERIFY(ProgramEnding());
+        QVERIFY(programEnding());
         QCOMPARE(now(), qint64(100) * 365 * 86400 * 1000);
     }
 
@@ -226,7 +228,7 @@ private Q_SLOTS:
             break;
         }
         // Should the event never come, the pause would wait for ever on the manual clock.
-        QTimer::singleShot(30'000, scope.get(), [] { EndProgram(); });
+        QTimer::singleShot(30'000, scope.get(), [] { endProgram(); });
 
         inPause = true;
         Pause(5);
@@ -238,7 +240,7 @@ private Q_SLOTS:
             QObject::disconnect(doomed, nullptr, &receiver, nullptr);
             delete doomed.data();
         }
-        QVERIFY2(!ProgramEnding(), "the event was not handled");
+        QVERIFY2(!programEnding(), "the event was not handled");
         QVERIFY(handled);
         QCOMPARE(now(), qint64(5000));
     }
@@ -287,7 +289,7 @@ private Q_SLOTS:
         QCOMPARE(now(), qint64(5000));
         Pause(0.25f);
         QCOMPARE(now(), qint64(5250));
-        EndProgram();
+        endProgram();
         Pause(5);
         QCOMPARE(started, (QList<double>{5.0, 0.25}));
         QVERIFY(!handledBefore);
@@ -316,7 +318,7 @@ private Q_SLOTS:
         safetyNet();
         Pause(5);
         log << u"outer returns at %1"_s.arg(now());
-        QVERIFY2(!ProgramEnding(), "a pause did not end by itself");
+        QVERIFY2(!programEnding(), "a pause did not end by itself");
         QCOMPARE(log, order);
     }
 
@@ -365,17 +367,17 @@ private Q_SLOTS:
                 clock->setWallClock(setTo);
         });
         Pause(5);
-        QVERIFY2(!ProgramEnding(), "the pause did not end by itself");
+        QVERIFY2(!programEnding(), "the pause did not end by itself");
         QCOMPARE(now(), qint64(5000));
         QCOMPARE(clock->secondsSinceMidnight(), wallAtEnd);
     }
 
     void endProgramInsideAPauseMakesItReturn()
     {
-        later([] { EndProgram(); });
+        later([] { endProgram(); });
         safetyNet();
         Pause(5);
-        QVERIFY(ProgramEnding());
+        QVERIFY(programEnding());
         QCOMPARE(now(), qint64(0));
     }
     void endProgramReturnsFromEveryNestedPause()
@@ -387,7 +389,7 @@ private Q_SLOTS:
         });
         later([&] {
             log << u"ending"_s;
-            EndProgram();
+            endProgram();
         });
         safetyNet();
         Pause(5);
@@ -396,7 +398,7 @@ private Q_SLOTS:
     }
     void pauseWhileEndingReturnsAtOnce()
     {
-        EndProgram();
+        endProgram();
         bool handled = false;
         later([&] {
             handled = true;
@@ -406,19 +408,19 @@ private Q_SLOTS:
         QVERIFY(!handled);
         QCOMPARE(now(), qint64(0));
     }
-    // The stop that EndProgram asks of the event loop must not linger and cut short the pauses
+    // The stop that endProgram asks of the event loop must not linger and cut short the pauses
     // of the next program run in the same process.
     void pausesWaitAgainAfterResetProgramEnding()
     {
-        later([] { EndProgram(); });
+        later([] { endProgram(); });
         Pause(5);
-        QVERIFY(ProgramEnding());
-        ResetProgramEnding();
-        QVERIFY(!ProgramEnding());
+        QVERIFY(programEnding());
+        resetProgramEnding();
+        QVERIFY(!programEnding());
 
         tick(0.25, 10);
         Pause(1);
-        QVERIFY2(!ProgramEnding(), "the pause did not end by itself");
+        QVERIFY2(!programEnding(), "the pause did not end by itself");
         QCOMPARE(now(), qint64(1000));
     }
 
@@ -437,25 +439,25 @@ private Q_SLOTS:
         QFETCH(int, exitCode);
         bool pauseReturned = false;
         if (how == u"handler") {
-            later([=] { EndProgram(exitCode); });
+            later([=] { endProgram(exitCode); });
         } else if (how == u"pause") {
             later([&] {
                 Pause(5);
                 pauseReturned = true;
             });
-            later([=] { EndProgram(exitCode); });
+            later([=] { endProgram(exitCode); });
         } else if (how == u"twice") {
             later([=] {
-                EndProgram(exitCode);
-                EndProgram(exitCode + 1);
+                endProgram(exitCode);
+                endProgram(exitCode + 1);
             });
         } else {
-            EndProgram(exitCode);
+            endProgram(exitCode);
         }
         // Should the loop not stop, the test fails rather than hangs.
         QTimer::singleShot(30'000, scope.get(), [] { QCoreApplication::exit(-99); });
         QCOMPARE(QCoreApplication::exec(), exitCode);
-        QVERIFY(ProgramEnding());
+        QVERIFY(programEnding());
         QCOMPARE(pauseReturned, how == u"pause");
         QCOMPARE(now(), qint64(0));
     }
@@ -473,7 +475,7 @@ private Q_SLOTS:
         safetyNet();
         QCOMPARE(QCoreApplication::exec(), 7);
         QCOMPARE(returnedAt, qint64(0));
-        QVERIFY(!ProgramEnding());
+        QVERIFY(!programEnding());
     }
 
     // On the computer's own clock an event that arrives during the wait is handled before the

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Keeping the screens' windows within the available area of the screen, at the sizes and scale
 // factors of small desktops.
-#include "screenarea.h"
-#include "screens.h"
+#include "app/screenarea.h"
+#include "app/screens.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -94,7 +94,7 @@ private Q_SLOTS:
         QFETCH(QRect, area);
         QFETCH(QMargins, frame);
         QFETCH(QRect, client);
-        const QPoint at = KeepWindowWithin(area, client.size(), frame, client.topLeft());
+        const QPoint at = keepWindowWithin(area, client.size(), frame, client.topLeft());
         const QRect whole = QRect(at, client.size()).marginsAdded(frame);
         const QRect asked = client.marginsAdded(frame);
         const bool fitsAcross = whole.width() <= area.width(), fitsDown = whole.height() <= area.height();
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QFETCH(QMargins, frame);
         QFETCH(QRect, client);
         QFETCH(QPoint, expected);
-        QCOMPARE(KeepWindowWithin(area, client.size(), frame, client.topLeft()), expected);
+        QCOMPARE(keepWindowWithin(area, client.size(), frame, client.topLeft()), expected);
     }
 
     // The shared rule as the stage uses it, for a character or a balloon without a frame.
@@ -161,7 +161,7 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(QPoint, at);
         QFETCH(QPoint, expected);
-        QCOMPARE(KeepWithin(QRect(0, 0, 400, 300), size, at), expected);
+        QCOMPARE(::keepWithin(QRect(0, 0, 400, 300), size, at), expected);
     }
 
     // Every screen goes through Screen::show(): a window asked past the screen's edge is shown

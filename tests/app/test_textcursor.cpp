@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The text cursor: blinking while the child types or clicks, lit and still once nobody has for a
 // while, blinking again at the next key or click.
-#include "textcursor.h"
+#include "app/textcursor.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>

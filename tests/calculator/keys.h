@@ -3,7 +3,7 @@
 // for tests that drive the engine directly.
 #pragma once
 
-#include "engine.h"
+#include "calculator/engine/engine.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The calculator engine, key sequence by key sequence: what the display shows and what the keys
 // say, on a system whose decimal separator is "." and on one where it is ",".
-#include "engine.h"
-#include "keys.h"
+#include "calculator/engine/engine.h"
+#include "tests/calculator/keys.h"
 
 #include <QLocale>
 #include <QTest>

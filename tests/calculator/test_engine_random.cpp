@@ -4,9 +4,9 @@
 // the clear keys leave "Erro" and nothing else does; every key says its own word first.
 //
 // A failure names the seed; BOLACHIM_CALCULATOR_SEED=<seed> replays the same run.
-#include "engine.h"
-#include "keys.h"
-#include "numtext.h"
+#include "calculator/engine/engine.h"
+#include "core/numtext.h"
+#include "tests/calculator/keys.h"
 
 #include <QHash>
 #include <QLocale>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The calculator screen as a user drives it: clicks on its buttons, keys typed on the keyboard,
 // "&Off" and the close box, with a stand-in addition screen to come home to.
-#include "agent.h"
-#include "calculator.h"
-#include "displaylabel.h"
-#include "pause.h"
-#include "screens.h"
-#include "speechlog.h"
-#include "standinscreen.h"
+#include "app/screens.h"
+#include "calculator/calculator.h"
+#include "calculator/displaylabel.h"
+#include "core/clock.h"
+#include "speech/agent.h"
+#include "tests/common/speechlog.h"
+#include "tests/common/standinscreen.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -87,7 +87,7 @@ void TestFrmCalcular::init()
     connect(m_stage.get(), &speech::Stage::speakRequested, this, [this](const QString &text) { m_spoken << text; });
     m_screens = std::make_unique<Screens>();
     m_home = new StandInScreen(*m_screens, u"frmSomar"_s, u"Somar"_s, QSize(300, 200));
-    AddCalculatorScreen(*m_screens, *m_stage);
+    addCalculatorScreen(*m_screens, *m_stage);
 }
 
 void TestFrmCalcular::cleanup()
@@ -494,7 +494,7 @@ struct OtherScreen
     explicit OtherScreen(speech::Stage &stage)
         : window(std::make_unique<QObject>())
         , agent(new speech::AgentControl(stage, window.get()))
-        , assistant(speech::SetUpCharacter(*agent, std::nullopt))
+        , assistant(speech::setUpCharacter(*agent, std::nullopt))
     {
     }
     std::unique_ptr<QObject> window;

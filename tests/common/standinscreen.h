@@ -4,7 +4,7 @@
 // calculator).
 #pragma once
 
-#include "screens.h"
+#include "app/screens.h"
 
 #include <QSize>
 #include <QWidget>

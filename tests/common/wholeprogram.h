@@ -6,16 +6,17 @@
 // does (so a modal box blocks it and the focus decides where keys land).
 #pragma once
 
-#include "agent.h"
-#include "calculator.h"
-#include "drills.h"
-#include "funcoes.h"
-#include "numtext.h"
-#include "pause.h"
-#include "problems.h"
-#include "screencontrols.h"
-#include "screens.h"
-#include "standinscreen.h"
+#include "app/screens.h"
+#include "calculator/calculator.h"
+#include "core/clock.h"
+#include "core/funcoes.h"
+#include "core/lifecycle.h"
+#include "core/numtext.h"
+#include "drills/drills.h"
+#include "drills/rules/problems.h"
+#include "speech/agent.h"
+#include "tests/common/screencontrols.h"
+#include "tests/common/standinscreen.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -98,7 +99,7 @@ public:
         , stage(options.stage)
     {
         Funcoes::reset();
-        ResetProgramEnding();
+        resetProgramEnding();
         setCurrentClock(&clock);
         QLocale::setDefault(QLocale(u"pt_BR"_s));
         connect(&stage, &speech::Stage::speakRequested, this, [this](const QString &text) { spoken << text; });
@@ -109,9 +110,9 @@ public:
                 QTimer::singleShot(0, this, [this, seconds] { pauseRunning(seconds); });
         });
         m_pausesPass = options.pausesPass;
-        AddPracticeScreens(screens, stage, options.practice);
+        addPracticeScreens(screens, stage, options.practice);
         if (options.calculator == Calculator::Real)
-            AddCalculatorScreen(screens, stage);
+            addCalculatorScreen(screens, stage);
         else if (options.calculator == Calculator::StandIn)
             calculator = new StandInScreen(screens, u"FrmCalcular"_s, u"Calculadora"_s, QSize(252, 257));
         m_nameBoxWatch.setInterval(5);
@@ -123,13 +124,13 @@ public:
     ~WholeProgram() override
     {
         m_nameBoxWatch.stop();
-        if (ProgramEnding()) {
+        if (programEnding()) {
             // QCoreApplication::exit() leaves every later event loop returning at once until the
             // application's own loop has run again.
             QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
             QCoreApplication::exec();
         }
-        ResetProgramEnding();
+        resetProgramEnding();
         Funcoes::reset();
         setCurrentClock(nullptr);
     }
@@ -251,7 +252,7 @@ public:
     // The answer the screen on view expects, as the child would type it.
     QString rightAnswer(const QString &screenName) const
     {
-        return NumberToText(drills::CorrectResult(operationOf(screenName), Funcoes::FirstOperand,
+        return NumberToText(drills::correctResult(operationOf(screenName), Funcoes::FirstOperand,
                                                   Funcoes::SecondOperand));
     }
 

@@ -2,8 +2,8 @@
 // The addition screen's author credits, driven with the pointer: the picture comes and goes with
 // the pointer's moves, the label speaks when clicked, a click on the bare window puts the focus in
 // the answer box.
-#include "credits.h"
-#include "wholeprogram.h"
+#include "drills/credits.h"
+#include "tests/common/wholeprogram.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -158,7 +158,7 @@ private Q_SLOTS:
     {
         auto p = startProgram();
         QCOMPARE(p->form(home)->childAt(label(*p)->geometry().center()), label(*p));
-        const QString tip = drills::CreditsToolTip();
+        const QString tip = drills::creditsToolTip();
         QVERIFY(tip.startsWith(u"Tobelin"));
         QVERIFY(!tip.endsWith(u' '));
         QCOMPARE(label(*p)->toolTip(), tip);
@@ -170,7 +170,7 @@ private Q_SLOTS:
     // The build puts our picture where the program looks first: its own folder.
     void picturePlacedBesideTheProgram()
     {
-        const QImage image = drills::LoadCreditsPicture({QCoreApplication::applicationDirPath()});
+        const QImage image = drills::loadCreditsPicture({QCoreApplication::applicationDirPath()});
         QCOMPARE(image.size(), QSize(89, 89));
     }
 
@@ -178,7 +178,7 @@ private Q_SLOTS:
     // crosses the boy's face (skin, hair or eyes would show as warm or dark colours there).
     void blackenedLabelFallsOnPlainSky()
     {
-        const QImage image = drills::LoadCreditsPicture({QCoreApplication::applicationDirPath()});
+        const QImage image = drills::loadCreditsPicture({QCoreApplication::applicationDirPath()});
         auto p = startProgram();
         const QRect band = label(*p)->geometry().translated(-picture(*p)->pos()).adjusted(-2, -2, 2, 2);
         QVERIFY(QRect(QPoint(0, 0), image.size()).contains(band));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Pastes into the answer box by every route a child has: whatever the box is given comes out as
 // Qt's own box would have it, a paste longer than the box holds included.
-#include "pastes.h"
+#include "drills/pastes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -92,7 +92,7 @@ private Q_SLOTS:
             plain->paste();
 
         const auto guarded = box(before, cursor, selected);
-        drills::KeepPastesWithinLength(guarded.get());
+        drills::keepPastesWithinLength(guarded.get());
         switch (route) {
         case Route::Keys:
             QTest::keyClick(guarded.get(), Qt::Key_V, Qt::ControlModifier);
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setText(u"5"_s);
         const auto b = box(u"3"_s, 1, 0);
         b->setReadOnly(true);
-        drills::KeepPastesWithinLength(b.get());
+        drills::keepPastesWithinLength(b.get());
         QTest::keyClick(b.get(), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(b->text(), u"3"_s);
     }

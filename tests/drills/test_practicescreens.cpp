@@ -2,7 +2,7 @@
 // The four practice screens driven as a child drives them: start-up and welcome, the practice
 // cycle, Enter in the answer box, moves between screens, the calculator button, the farewell and
 // the end of the program, input during the feedback pause. Time is moved by hand.
-#include "wholeprogram.h"
+#include "tests/common/wholeprogram.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -381,7 +381,7 @@ private Q_SLOTS:
 
         QCOMPARE(enterInBox.size(), 1); // the Enter itself still reaches the box
         QCOMPARE(clickedBetween, afterTheTab);
-        QVERIFY(!ProgramEnding());
+        QVERIFY(!programEnding());
         QCOMPARE(p.pauses, 1);
         QCOMPARE(p.spokenSince(mark), (QStringList{expected, p.questionOnView(screen, facts(screen).word)}));
         QVERIFY(p.screen(screen)->isVisible());
@@ -644,7 +644,7 @@ private Q_SLOTS:
             p.screens.show(screen);
         }
         bool endedBeforeThePause = true;
-        p.duringPause << [&] { endedBeforeThePause = ProgramEnding(); };
+        p.duringPause << [&] { endedBeforeThePause = programEnding(); };
         const qsizetype mark = p.spoken.size();
         const int status = WholeProgram::runUntilEnd([&] { QTest::mouseClick(p.button(screen, u"cmdSair"_s), Qt::LeftButton); });
         QCOMPARE(status, 0);
@@ -729,7 +729,7 @@ private Q_SLOTS:
         QTimer flow;
         flow.setInterval(0);
         connect(&flow, &QTimer::timeout, &p, [&] {
-            if (!ProgramEnding())
+            if (!programEnding())
                 p.clock.advance(0.05);
         });
         const qint64 clickAt = p.clock.steadyMs();

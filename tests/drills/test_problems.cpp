@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The practice problems without any window: drawing rules, answers, and what the character says.
-#include "numtext.h"
-#include "pause.h"
-#include "problems.h"
+#include "core/clock.h"
+#include "core/numtext.h"
+#include "drills/rules/problems.h"
 
 #include <QLocale>
 #include <QMap>
@@ -95,7 +95,7 @@ private Q_SLOTS:
         QMap<std::pair<int, int>, int> seen;
         for (int i = 0; i < draws; ++i) {
             RecordingBoxes boxes;
-            const Problem p = DrawProblem(op, generator, boxes);
+            const Problem p = drawProblem(op, generator, boxes);
             const int a = int(p.first), b = int(p.second);
             QVERIFY2(a >= 1 && a <= 9 && b >= 1 && b <= 9 && a == p.first && b == p.second,
                      qPrintable(u"%1 %2"_s.arg(p.first).arg(p.second)));
@@ -118,7 +118,7 @@ private Q_SLOTS:
         int repeated = 0;
         for (int i = 0; i < 200; ++i) {
             RecordingBoxes boxes;
-            const Problem p = DrawProblem(Operation::Division, generator, boxes);
+            const Problem p = drawProblem(Operation::Division, generator, boxes);
             QCOMPARE(boxes.firstWrites, p.draws);
             QCOMPARE(boxes.secondWrites, p.draws);
             QCOMPARE(boxes.answerClears, p.draws);
@@ -178,7 +178,7 @@ private Q_SLOTS:
         QFETCH(double, first);
         QFETCH(double, second);
         QFETCH(bool, accepted);
-        QCOMPARE(AcceptsPair(op, first, second), accepted);
+        QCOMPARE(acceptsPair(op, first, second), accepted);
     }
 
     void answers_data()
@@ -218,7 +218,7 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(bool, right);
         QLocale::setDefault(QLocale(locale));
-        QCOMPARE(AnswerIsRight(op, first, second, answer), right);
+        QCOMPARE(answerIsRight(op, first, second, answer), right);
     }
 
     void spokenTexts_data()
@@ -250,9 +250,9 @@ private Q_SLOTS:
         QFETCH(QString, question);
         QFETCH(QString, praise);
         QFETCH(QString, correction);
-        QCOMPARE(QuestionText(op, first, second), question);
-        QCOMPARE(PraiseText(op, first, second), praise);
-        QCOMPARE(CorrectionText(op, first, second), correction);
+        QCOMPARE(questionText(op, first, second), question);
+        QCOMPARE(praiseText(op, first, second), praise);
+        QCOMPARE(correctionText(op, first, second), correction);
     }
 };
 

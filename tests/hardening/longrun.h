@@ -4,7 +4,7 @@
 // uses, and one problem is answered.
 #pragma once
 
-#include "wholeprogram.h"
+#include "tests/common/wholeprogram.h"
 
 #include <QCoreApplication>
 #include <QTimer>

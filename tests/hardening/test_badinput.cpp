@@ -5,9 +5,9 @@
 // an answer that is not the result's plain digits is simply corrected, a name is used exactly as
 // typed, and every calculator key goes on doing what it does. (How long these take the window is
 // measured by bench/hardening.)
-#include "wholeprogram.h"
+#include "tests/common/wholeprogram.h"
 
-#include "engine.h"
+#include "calculator/engine/engine.h"
 
 #include <QLabel>
 
@@ -105,8 +105,8 @@ private Q_SLOTS:
         const qsizetype mark = p->spoken.size();
         WholeProgram::key(box, Qt::Key_Return);
         WholeProgram::settle();
-        const QString feedback = right ? drills::PraiseText(drills::Operation::Subtraction, first, second)
-                                       : drills::CorrectionText(drills::Operation::Subtraction, first, second);
+        const QString feedback = right ? drills::praiseText(drills::Operation::Subtraction, first, second)
+                                       : drills::correctionText(drills::Operation::Subtraction, first, second);
         QCOMPARE(p->spoken.value(mark), feedback);
         QCOMPARE(p->spoken.size(), mark + 2);
         QVERIFY(p->spoken.last().startsWith(u"Quanto é "));

@@ -2,7 +2,7 @@
 // Damaged surroundings of the addition screen's credits: a credits picture that is missing or
 // damaged, and a screen-clear command that is not there. In every case nothing happens beyond what
 // the screen does without them, and nothing is reported: no message, no speech.
-#include "wholeprogram.h"
+#include "tests/common/wholeprogram.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -2,7 +2,7 @@
 // Input already on its way to a window when an earlier click took that window off the screen: a
 // child's quick second click, delivered to the same window right after the first one moved to
 // another screen. It must press nothing on the screen that was left.
-#include "wholeprogram.h"
+#include "tests/common/wholeprogram.h"
 
 #include <QLabel>
 
@@ -87,7 +87,7 @@ private Q_SLOTS:
                 text = u"?"_s;
         }
         QCOMPARE(said, spoken);
-        QVERIFY(!ProgramEnding());
+        QVERIFY(!programEnding());
     }
 
     // A button's access key presses it a moment later (the button is shown pressed meanwhile);

@@ -6,7 +6,7 @@
 // still reachable, a window or a cache entry, is no leak to LeakSanitizer), the same screen on
 // view, and each screen loaded once per round. BOLACHIM_LONGRUN_ROUNDS sets the number of rounds;
 // bench/hardening plays ten thousand and measures the program's memory over them.
-#include "longrun.h"
+#include "tests/hardening/longrun.h"
 
 #include <malloc.h>
 
@@ -82,7 +82,7 @@ private Q_SLOTS:
         const QSet<quint64> speakers = p.loadedSpeakers();
         for (const speech::QueuedUtterance &u : p.stage.pending())
             QVERIFY2(speakers.contains(u.owner), qPrintable(u.text));
-        QVERIFY(!ProgramEnding());
+        QVERIFY(!programEnding());
     }
 };
 

@@ -4,10 +4,10 @@
 // Throughout, the program goes on taking answers, every sentence shows in the balloon and comes
 // to its end, and once a server is there again the next sentences are heard. The server is a
 // private PulseAudio with a null sink, started and killed by this test by its own process id.
-#include "wholeprogram.h"
+#include "tests/common/wholeprogram.h"
 
-#include "privatepulse.h"
-#include "stagediagnostics.h"
+#include "speech/stagediagnostics.h"
+#include "tests/common/privatepulse.h"
 
 #include <QElapsedTimer>
 
@@ -111,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(heard.contains(started[mark]));
         everyBalloonShowedItsSentence();
         QCOMPARE(p.visibleScreens(), QStringList{u"frmSomar"_s});
-        QVERIFY(!ProgramEnding());
+        QVERIFY(!programEnding());
     }
 };
 

@@ -22,7 +22,7 @@
 // the replayed storm the character's window and voice (with the voice, a storm depends on real time
 // and may not repeat exactly); BOLACHIM_STORM_TRAP=1 stops in the debugger where a second screen
 // comes on view.
-#include "wholeprogram.h"
+#include "tests/common/wholeprogram.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -148,7 +148,7 @@ private:
 
         if (!m_failure.isEmpty())
             status = 0;
-        if (m_failure.isEmpty() && !ProgramEnding())
+        if (m_failure.isEmpty() && !programEnding())
             fail(u"the event loop returned while the program was not ending"_s);
         if (m_failure.isEmpty() && status != 0)
             fail(u"the program ended with status %1"_s.arg(status));
@@ -171,7 +171,7 @@ private:
     void step()
     {
         m_scheduled = false;
-        if (!m_failure.isEmpty() || ProgramEnding())
+        if (!m_failure.isEmpty() || programEnding())
             return;
         // Called from a step's own settle(): the next step waits until that one is over. Only an
         // event loop started meanwhile (a pause, the name box) runs steps inside a step.
@@ -197,7 +197,7 @@ private:
             std::fprintf(stderr, "step %d [%s] pauses %d: %s\n", m_step,
                          qPrintable(m_program->visibleScreens().join(u' ')), int(m_pauses.size()),
                          qPrintable(m_lastAction));
-        if (!ProgramEnding())
+        if (!programEnding())
             check("after a step");
     }
 
@@ -428,7 +428,7 @@ private:
         m_lastAction = u"close box of "_s + window->objectName();
         window->windowHandle()->close();
         WholeProgram::settle();
-        if (ProgramEnding())
+        if (programEnding())
             ++closesThatEnded;
     }
 
@@ -479,7 +479,7 @@ private:
     {
         if (m_trace)
             std::fprintf(stderr, "    speak: %s\n", qPrintable(text.left(100)));
-        if (ProgramEnding()) {
+        if (programEnding()) {
             fail(u"spoken after the program began to end: "_s + text.left(80));
             return;
         }
@@ -501,7 +501,7 @@ private:
     {
         const QString verb = message.section(u' ', 0, 0);
         const QString name = message.section(u' ', 1);
-        if (ProgramEnding() && (verb == u"load" || verb == u"show"))
+        if (programEnding() && (verb == u"load" || verb == u"show"))
             fail(u"after the end: "_s + message);
         // Every move takes the screen on view away before it shows the next one.
         if (verb == u"show" && !m_program->visibleScreens().isEmpty()) {
@@ -527,7 +527,7 @@ private:
                 ++farewellPausesOver;
             }
         } else if (message.startsWith(u"pause ")) {
-            if (ProgramEnding())
+            if (programEnding())
                 fail(u"a pause started after the end"_s);
             // The goodbye waits right after it has been said.
             m_pauses << std::exchange(m_farewellSpoken, false);
@@ -543,12 +543,12 @@ private:
         if (!m_failure.isEmpty())
             return;
         const QString at = QString::fromLatin1(when);
-        if (m_farewellOver && !ProgramEnding()) {
+        if (m_farewellOver && !programEnding()) {
             fail(u"the goodbye's pause is over and the program goes on (%1)"_s.arg(at));
             return;
         }
         const QStringList visible = m_program->visibleScreens();
-        if (!ProgramEnding() && visible.size() != 1) {
+        if (!programEnding() && visible.size() != 1) {
             fail(u"screens on view (%1): [%2]"_s.arg(at, visible.join(u", "_s)));
             return;
         }
@@ -594,7 +594,7 @@ private:
         if (m_trace)
             std::fprintf(stderr, "FAILED: %s\n", qPrintable(m_failure));
         // The storm stops here: the program is ended so that every wait returns.
-        EndProgram(99);
+        endProgram(99);
     }
 
     QRandomGenerator m_rng;

@@ -5,8 +5,8 @@
 // through the program's own windows, as the window system delivers them, but never give a window
 // the focus themselves (a real click on a bare X server would); the keys are typed from outside
 // (xdotool), into whatever window the X server gives them to.
-#include "privatex.h"
-#include "wholeprogram.h"
+#include "tests/common/privatex.h"
+#include "tests/common/wholeprogram.h"
 
 #include <QProcess>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The voice with and without a sound server. Uses the real voice; the sound server is a private
 // PulseAudio with a null sink, started and stopped by this test (skipped where there is none).
-#include "agent.h"
-#include "characterfile.h"
-#include "privatepulse.h"
-#include "speechlog.h"
-#include "stagediagnostics.h"
+#include "speech/agent.h"
+#include "speech/characterfile/characterfile.h"
+#include "speech/stagediagnostics.h"
+#include "tests/common/privatepulse.h"
+#include "tests/common/speechlog.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -71,8 +71,8 @@ private Q_SLOTS:
         speech::Stage stage({.window = false, .voice = true});
         QObject somarWindow, calcWindow;
         speech::AgentControl somar(stage, &somarWindow), calc(stage, &calcWindow);
-        speech::AgentCharacter *a = speech::SetUpCharacter(somar, std::nullopt);
-        speech::AgentCharacter *b = speech::SetUpCharacter(calc, QPoint(15, 350));
+        speech::AgentCharacter *a = speech::setUpCharacter(somar, std::nullopt);
+        speech::AgentCharacter *b = speech::setUpCharacter(calc, QPoint(15, 350));
         QSignalSpy started(&stage, &speech::Stage::utteranceStarted);
         QSignalSpy finished(&stage, &speech::Stage::utteranceFinished);
         int audible = 0;
@@ -104,7 +104,7 @@ private Q_SLOTS:
         speech::Stage stage({.window = true, .voice = true});
         QObject window;
         speech::AgentControl agent(stage, &window);
-        speech::AgentCharacter *assistant = speech::SetUpCharacter(agent, QPoint(350, 350));
+        speech::AgentCharacter *assistant = speech::setUpCharacter(agent, QPoint(350, 350));
         QSignalSpy finished(&stage, &speech::Stage::utteranceFinished);
         const QString text = u"Correto, parabéns!\r\nRealmente 7 mais 2 é 9"_s;
         assistant->Speak(text);
@@ -141,7 +141,7 @@ private Q_SLOTS:
         speech::Stage stage({.window = false, .voice = true});
         QObject window;
         speech::AgentControl agent(stage, &window);
-        speech::AgentCharacter *assistant = speech::SetUpCharacter(agent, std::nullopt);
+        speech::AgentCharacter *assistant = speech::setUpCharacter(agent, std::nullopt);
         int audible = 0;
         speech::StageDiagnostics::setFirstAudioProbe(stage, [&](const QString &, qint64, qint64) { ++audible; });
         QVERIFY(say(stage, assistant, u"Quanto é  7 mais  2 ?"_s) > 800);
@@ -172,7 +172,7 @@ private Q_SLOTS:
         speech::Stage stage({.window = false, .voice = true});
         QObject window;
         speech::AgentControl agent(stage, &window);
-        speech::AgentCharacter *assistant = speech::SetUpCharacter(agent, std::nullopt);
+        speech::AgentCharacter *assistant = speech::setUpCharacter(agent, std::nullopt);
         QStringList heard;
         speech::StageDiagnostics::setFirstAudioProbe(stage, [&](const QString &text, qint64, qint64) { heard << text; });
 

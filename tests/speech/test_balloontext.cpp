@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The balloon's text as the eye reads it: blanks tidied, line breaks kept, the length unchanged.
-#include "balloontext.h"
+#include "speech/balloontext.h"
 
 #include <QTest>
 
@@ -35,7 +35,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QString, seen);
-        const QString shown = speech::BalloonShownText(text);
+        const QString shown = speech::balloonShownText(text);
         QCOMPARE(shown.size(), text.size());
         QString visible;
         for (QChar c : shown) {
@@ -51,7 +51,7 @@ private Q_SLOTS:
     // where one blank of a run stays, a line may still break after it.
     void hiddenBlanksOfferNoLineBreak()
     {
-        const QString shown = speech::BalloonShownText(u"mais  4 ?"_s);
+        const QString shown = speech::balloonShownText(u"mais  4 ?"_s);
         QCOMPARE(shown, u"mais\u2060 4\u2060?"_s);
     }
 };

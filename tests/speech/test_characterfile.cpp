@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "agent.h"
-#include "characterfile.h"
-#include "pause.h"
+#include "core/lifecycle.h"
+#include "speech/agent.h"
+#include "speech/characterfile/characterfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -205,33 +205,19 @@ private Q_SLOTS:
         character->MoveTo(10, 10);
     }
 
-    // Without a reporter of its own, the program shows the failure in a message box and ends with
-    // status 1.
-    void defaultFailureShowsMessageBoxAndEndsProgram()
+
+    // The stage decides nothing about the program: without a reporter of its own a failure is
+    // only logged (the program's start-up shows it and ends, tests/hardening/test_brokencharacter).
+    void failureWithoutReporterEndsNothing()
     {
         QTemporaryDir folder;
         write(folder.filePath(u"Snapper.acs"_s), "{}");
         speech::Stage stage({.window = false, .voice = false, .characterFolders = {folder.path()}});
         QObject window;
         speech::AgentControl agent(stage, &window);
-
-        QString shown;
-        QTimer closer;
-        connect(&closer, &QTimer::timeout, this, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                shown = box->text();
-                box->accept();
-            }
-        });
-        closer.start(10);
-        QVERIFY(!ProgramEnding());
-        speech::SetUpCharacter(agent, std::nullopt);
-        closer.stop();
-
-        QVERIFY2(shown.contains(folder.filePath(u"Snapper.acs"_s)), qPrintable(shown));
-        QVERIFY2(shown.contains(u"não é um arquivo de personagem"_s), qPrintable(shown));
-        QVERIFY(ProgramEnding());
-        ResetProgramEnding();
+        speech::setUpCharacter(agent, std::nullopt);
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!programEnding());
     }
 
     void successfulLoadReportsNothing()
@@ -241,7 +227,7 @@ private Q_SLOTS:
                              .loadFailed = [&](const speech::LoadFailure &) { ++reports; }});
         QObject window;
         speech::AgentControl agent(stage, &window);
-        QVERIFY(speech::SetUpCharacter(agent, QPoint(50, 350)));
+        QVERIFY(speech::setUpCharacter(agent, QPoint(50, 350)));
         QCOMPARE(reports, 0);
     }
 };

@@ -4,9 +4,9 @@
 // milliseconds of silence for each sentence. The character must speak as it does without a voice:
 // one warning that names what is wrong, then every utterance at reading pace on the program's clock.
 // One process per damage: espeak-ng reads its data once per process.
-#include "agent.h"
-#include "pause.h"
-#include "speechlog.h"
+#include "core/clock.h"
+#include "speech/agent.h"
+#include "tests/common/speechlog.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -61,7 +61,7 @@ class TestDamagedVoice : public QObject
     ManualClock clock;
     // Which dictionary this run leaves out, and the language of the character that finds it.
     QString missing;
-    int languageId = 1046;
+    int languageId = speech::BrazilianPortuguese;
 
     // Moves the program's clock on in steps until an utterance has been said; how long it took.
     qint64 lasts(speech::Stage &stage, speech::AgentCharacter *character, const QString &text)
@@ -90,7 +90,7 @@ private Q_SLOTS:
         // starts) or, with BOLACHIM_TEST_MISSING_DICT=en_dict, another language's (found at its
         // first sentence).
         missing = qEnvironmentVariable("BOLACHIM_TEST_MISSING_DICT", u"pt_dict"_s);
-        languageId = missing == u"pt_dict" ? 1046 : 1033;
+        languageId = missing == u"pt_dict" ? speech::BrazilianPortuguese : 1033;
         QVERIFY(folder.isValid());
         QVERIFY(copyFolder(data, folder.filePath(u"espeak-ng-data"_s), missing));
         QVERIFY(QFile::exists(folder.filePath(u"espeak-ng-data/phontab"_s)));
@@ -112,11 +112,11 @@ private Q_SLOTS:
         speech::Stage stage({.window = false, .voice = true});
         QObject window;
         speech::AgentControl agent(stage, &window);
-        speech::AgentCharacter *character = speech::SetUpCharacter(agent, std::nullopt);
+        speech::AgentCharacter *character = speech::setUpCharacter(agent, std::nullopt);
         QVERIFY(character);
         character->LanguageID = languageId;
 
-        if (languageId == 1046) {
+        if (languageId == speech::BrazilianPortuguese) {
             // The program's own voice is tried as it starts: the fault is known before a word.
             QTRY_COMPARE_WITH_TIMEOUT(log->warnings.size(), 1, 10000);
         } else {
@@ -127,7 +127,7 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(log->warnings.size(), 1, 10000);
             const qint64 first = timeToEnd(finished);
             QVERIFY2(first >= 1000, qPrintable(QString::number(first)));
-            character->LanguageID = 1046;
+            character->LanguageID = speech::BrazilianPortuguese;
         }
         const QString warning = log->warnings.value(0);
         QVERIFY2(warning.startsWith(u"espeak-ng: the "_s) && warning.contains(u"voice makes no sound"_s),
@@ -135,7 +135,7 @@ private Q_SLOTS:
         QVERIFY2(warning.contains(missing + u" is missing from "_s + folder.filePath(u"espeak-ng-data"_s)),
                  qPrintable(warning));
         // A voice that never made a sound is never said to be ready.
-        if (languageId == 1046)
+        if (languageId == speech::BrazilianPortuguese)
             QVERIFY(log->withPrefix(u"espeak-ng: ready"_s).isEmpty());
 
         // From then on, as without a voice: each sentence lasts as long as it takes to read it,

@@ -3,10 +3,10 @@
 // the voice is heard, starting and stopping within one frame of the sound. Uses the real voice and
 // a private PulseAudio with a null sink, whose monitor is recorded with parec (skipped where either
 // is missing).
-#include "agent.h"
-#include "characterfile.h"
-#include "privatepulse.h"
-#include "stagediagnostics.h"
+#include "speech/agent.h"
+#include "speech/characterfile/characterfile.h"
+#include "speech/stagediagnostics.h"
+#include "tests/common/privatepulse.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -166,7 +166,7 @@ private Q_SLOTS:
         speech::Stage stage({.window = true, .voice = true});
         QObject window;
         speech::AgentControl agent(stage, &window);
-        speech::AgentCharacter *assistant = speech::SetUpCharacter(agent, QPoint(350, 350));
+        speech::AgentCharacter *assistant = speech::setUpCharacter(agent, QPoint(350, 350));
         QSignalSpy finished(&stage, &speech::Stage::utteranceFinished);
         // The voice loaded and the connection made, as in the program once it has said a word.
         assistant->Speak(u"Olá"_s);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "numberreading.h"
+#include "speech/reading/numberreading.h"
 
 #include <QTest>
 

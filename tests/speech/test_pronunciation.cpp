@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "numberreading.h"
-#include "pronunciation.h"
+#include "speech/reading/numberreading.h"
+#include "speech/reading/pronunciation.h"
 
 #include <QTest>
 

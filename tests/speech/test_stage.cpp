@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "agent.h"
-#include "pause.h"
-#include "speechlog.h"
-#include "stagediagnostics.h"
+#include "core/clock.h"
+#include "core/pause.h"
+#include "speech/agent.h"
+#include "speech/stagediagnostics.h"
+#include "tests/common/speechlog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,7 +30,7 @@ struct Screen
     Screen(speech::Stage &stage, std::optional<QPoint> at = std::nullopt)
         : window(std::make_unique<QObject>())
         , agent(new speech::AgentControl(stage, window.get()))
-        , assistant(speech::SetUpCharacter(*agent, at))
+        , assistant(speech::setUpCharacter(*agent, at))
     {
     }
     std::unique_ptr<QObject> window;
@@ -64,7 +65,7 @@ struct WindowScreen
         answer->setGeometry(160, 104, 65, 33);
         window->show();
         agent = new speech::AgentControl(stage, window.get());
-        assistant = speech::SetUpCharacter(*agent, at);
+        assistant = speech::setUpCharacter(*agent, at);
     }
     std::unique_ptr<QWidget> window;
     speech::AgentControl *agent;
@@ -319,7 +320,7 @@ private Q_SLOTS:
 
         speech::Stage stage({.window = true, .voice = false});
         speech::AgentControl agent(stage, &screen);
-        speech::AgentCharacter *assistant = speech::SetUpCharacter(agent, QPoint(350, 350));
+        speech::AgentCharacter *assistant = speech::setUpCharacter(agent, QPoint(350, 350));
         assistant->Speak(u"Quanto é  7 mais  2 ?"_s);
 
         QWidget *character = nullptr;

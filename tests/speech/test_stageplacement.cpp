@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "stageplacement.h"
+#include "speech/stageplacement.h"
 
 #include <QDebug>
 #include <QTest>

@@ -2,10 +2,10 @@
 // The character's and the balloon's windows as the X server sees them, on a private bare X server:
 // left alone by window managers, and back on the screen with the next sentence when another
 // program took them off it (unmapped or destroyed them).
-#include "agent.h"
-#include "pause.h"
-#include "privatex.h"
-#include "stagediagnostics.h"
+#include "core/clock.h"
+#include "speech/agent.h"
+#include "speech/stagediagnostics.h"
+#include "tests/common/privatex.h"
 
 #include <QApplication>
 #include <QTest>
@@ -94,7 +94,7 @@ private Q_SLOTS:
         screen.setGeometry(150, 90, 310, 280);
         screen.show();
         speech::AgentControl agent(stage, &screen);
-        speech::SetUpCharacter(agent, QPoint(500, 120))->Speak(u"Divisão!"_s);
+        speech::setUpCharacter(agent, QPoint(500, 120))->Speak(u"Divisão!"_s);
         QWidget *character = stageWidget(u"characterWindow"_s);
         QWidget *balloon = stageWidget(u"speechBalloon"_s);
         OtherClient other(m_display);
@@ -119,7 +119,7 @@ private Q_SLOTS:
         screen.setGeometry(150, 90, 310, 280);
         screen.show();
         speech::AgentControl agent(stage, &screen);
-        speech::AgentCharacter *assistant = speech::SetUpCharacter(agent, QPoint(500, 120));
+        speech::AgentCharacter *assistant = speech::setUpCharacter(agent, QPoint(500, 120));
         assistant->Speak(u"Divisão!"_s);
         QWidget *character = stageWidget(u"characterWindow"_s);
         QWidget *balloon = stageWidget(u"speechBalloon"_s);

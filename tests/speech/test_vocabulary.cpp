@@ -3,12 +3,12 @@
 // r after a consonant, no vowel put in after a closing r, no child's name spelled out letter by
 // letter. The phonemes come from espeak-ng itself (Voice::phonemes), so a new text or a new
 // version of the voice data that brings a fault back shows here.
-#include "characterfile.h"
-#include "engine.h"
-#include "numberreading.h"
-#include "numtext.h"
-#include "problems.h"
-#include "voice.h"
+#include "calculator/engine/engine.h"
+#include "core/numtext.h"
+#include "drills/rules/problems.h"
+#include "speech/characterfile/characterfile.h"
+#include "speech/reading/numberreading.h"
+#include "speech/voice.h"
 
 #include <QTest>
 
@@ -84,10 +84,10 @@ QStringList practiceSentences()
                          Operation::Division}) {
         for (int a = 1; a <= 9; ++a) {
             for (int b = 1; b <= 9; ++b) {
-                if (!drills::AcceptsPair(op, a, b))
+                if (!drills::acceptsPair(op, a, b))
                     continue;
-                said << drills::QuestionText(op, a, b) << drills::PraiseText(op, a, b)
-                     << drills::CorrectionText(op, a, b);
+                said << drills::questionText(op, a, b) << drills::praiseText(op, a, b)
+                     << drills::correctionText(op, a, b);
             }
         }
     }

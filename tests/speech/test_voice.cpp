@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "voice.h"
+#include "speech/voice.h"
 
-#include "numberreading.h"
+#include "speech/reading/numberreading.h"
 
 #include <QRegularExpression>
 #include <QSet>

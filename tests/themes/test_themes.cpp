@@ -3,8 +3,8 @@
 // drawn under a light, a dark (Adwaita-dark's colours, as Debian's Qt GTK theme hands them over)
 // and two high-contrast palettes, and the contrast between each label's text and what lies behind
 // it is read from the pixels.
-#include "contrast.h"
-#include "wholeprogram.h"
+#include "app/contrast.h"
+#include "tests/common/wholeprogram.h"
 
 #include <QApplication>
 #include <QHash>
@@ -55,7 +55,7 @@ Measure measure(const QImage &image, const QRect &area)
         }
     }
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        const double r = ContrastRatio(m.background, QColor::fromRgb(it.key()));
+        const double r = contrastRatio(m.background, QColor::fromRgb(it.key()));
         if (r > m.ratio) {
             m.ratio = r;
             m.text = QColor::fromRgb(it.key());

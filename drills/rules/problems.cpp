@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "problems.h"
+#include "drills/rules/problems.h"
 
-#include "logging.h"
-#include "numtext.h"
-#include "pause.h"
+#include "core/clock.h"
+#include "core/numtext.h"
+#include "drills/rules/logging.h"
 
 #include <array>
 #include <bit>
@@ -54,40 +54,40 @@ const Rule &rule(Operation op)
 
 } // namespace
 
-QString OperationWord(Operation op)
+QString operationWord(Operation op)
 {
     return QString::fromUtf16(rule(op).word);
 }
 
-bool AcceptsPair(Operation op, double first, double second)
+bool acceptsPair(Operation op, double first, double second)
 {
     return rule(op).accepts(first, second);
 }
 
-double CorrectResult(Operation op, double first, double second)
+double correctResult(Operation op, double first, double second)
 {
     return rule(op).result(first, second);
 }
 
-QString QuestionText(Operation op, double first, double second)
+QString questionText(Operation op, double first, double second)
 {
-    return u"Quanto é "_s + SignedText(first) + OperationWord(op) + SignedText(second) + u" ?"_s;
+    return u"Quanto é "_s + SignedText(first) + operationWord(op) + SignedText(second) + u" ?"_s;
 }
 
-bool AnswerIsRight(Operation op, double first, double second, const QString &answer)
+bool answerIsRight(Operation op, double first, double second, const QString &answer)
 {
-    return NumberMatchesText(CorrectResult(op, first, second), answer);
+    return NumberMatchesText(correctResult(op, first, second), answer);
 }
 
-QString PraiseText(Operation op, double first, double second)
+QString praiseText(Operation op, double first, double second)
 {
-    return u"Correto, parabéns!\r\nRealmente "_s + NumberToText(first) + OperationWord(op)
-        + NumberToText(second) + u" é "_s + NumberToText(CorrectResult(op, first, second));
+    return u"Correto, parabéns!\r\nRealmente "_s + NumberToText(first) + operationWord(op)
+        + NumberToText(second) + u" é "_s + NumberToText(correctResult(op, first, second));
 }
 
-QString CorrectionText(Operation op, double first, double second)
+QString correctionText(Operation op, double first, double second)
 {
-    return u"Não, o valor correto é "_s + NumberToText(CorrectResult(op, first, second));
+    return u"Não, o valor correto é "_s + NumberToText(correctResult(op, first, second));
 }
 
 ProblemGenerator::ProblemGenerator()
@@ -128,7 +128,7 @@ int ProblemGenerator::digit()
 
 ProblemBoxes::~ProblemBoxes() = default;
 
-Problem DrawProblem(Operation op, ProblemGenerator &generator, ProblemBoxes &boxes)
+Problem drawProblem(Operation op, ProblemGenerator &generator, ProblemBoxes &boxes)
 {
     Problem p;
     do {
@@ -139,9 +139,9 @@ Problem DrawProblem(Operation op, ProblemGenerator &generator, ProblemBoxes &box
         boxes.clearAnswer();
         p.first = TextToNumber(boxes.firstText());
         p.second = TextToNumber(boxes.secondText());
-        if (!AcceptsPair(op, p.first, p.second))
+        if (!acceptsPair(op, p.first, p.second))
             qCDebug(lcDrills) << "rejected" << p.first << p.second;
-    } while (!AcceptsPair(op, p.first, p.second));
+    } while (!acceptsPair(op, p.first, p.second));
     return p;
 }
 

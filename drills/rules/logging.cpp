@@ -1,4 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "logging.h"
+#include "drills/rules/logging.h"
 
 Q_LOGGING_CATEGORY(lcDrills, "bolachim.drills", QtWarningMsg)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "characterfile.h"
+#include "speech/characterfile/characterfile.h"
 
-#include "datafolders.h"
+#include "core/datafolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSvgRenderer>
+#include <QXmlStreamReader>
 
 namespace speech {
 
@@ -23,7 +23,18 @@ constexpr std::array<const char16_t *, visemeCount> visemeNames = {
 constexpr auto formatName = "bolachim-character"_L1;
 constexpr int formatVersion = 1;
 
-// An SVG layer: a string holding a whole SVG document that Qt can draw.
+// A whole SVG document: well-formed XML whose root element is <svg>.
+bool isSvgDocument(const QByteArray &svg)
+{
+    QXmlStreamReader xml(svg);
+    if (!xml.readNextStartElement() || xml.name() != u"svg")
+        return false;
+    while (!xml.atEnd())
+        xml.readNext();
+    return !xml.hasError();
+}
+
+// An SVG layer: a string holding a whole SVG document.
 QByteArray svgLayer(const QJsonObject &object, const QString &key, const QString &where, bool required,
                     QString &error)
 {
@@ -35,8 +46,7 @@ QByteArray svgLayer(const QJsonObject &object, const QString &key, const QString
         return {};
     }
     QByteArray svg = value.toString().toUtf8();
-    QSvgRenderer renderer(svg);
-    if (!renderer.isValid()) {
+    if (!isSvgDocument(svg)) {
         error = u"a parte “%1” do desenho não é um SVG válido"_s.arg(where);
         return {};
     }
@@ -178,7 +188,7 @@ QString builtInCharacterFolder()
 
 QStringList defaultCharacterFolders()
 {
-    return ProgramDataFolders();
+    return programDataFolders();
 }
 
 LoadKeyResolution resolveLoadKey(const QString &key, const QStringList &folders)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pronunciation.h"
+#include "speech/reading/pronunciation.h"
 
 #include <QHash>
 

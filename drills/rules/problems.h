@@ -18,22 +18,22 @@ namespace drills {
 enum class Operation { Addition, Subtraction, Multiplication, Division };
 
 // The word spoken between the two operands: " mais ", " menos ", " vezes ", " dividido por ".
-QString OperationWord(Operation op);
+QString operationWord(Operation op);
 // Whether a drawn pair may be asked. Subtraction never goes below zero; division only asks whole
 // quotients and never divides by zero.
-bool AcceptsPair(Operation op, double first, double second);
+bool acceptsPair(Operation op, double first, double second);
 // The right result, in double precision, first operand on the left.
-double CorrectResult(Operation op, double first, double second);
+double correctResult(Operation op, double first, double second);
 
 // «Quanto é  7 mais  2 ?» (the spoken form of each number keeps a blank for its sign).
-QString QuestionText(Operation op, double first, double second);
+QString questionText(Operation op, double first, double second);
 // Whether the typed answer is exactly the result as the screens write numbers: no blank, no sign,
 // no leading zero, no decimal part.
-bool AnswerIsRight(Operation op, double first, double second, const QString &answer);
+bool answerIsRight(Operation op, double first, double second, const QString &answer);
 // "Correto, parabéns!" CR LF «Realmente 7 mais 2 é 9».
-QString PraiseText(Operation op, double first, double second);
+QString praiseText(Operation op, double first, double second);
 // «Não, o valor correto é 9».
-QString CorrectionText(Operation op, double first, double second);
+QString correctionText(Operation op, double first, double second);
 
 // Uniform, independent single-digit draws.
 class ProblemGenerator
@@ -78,6 +78,6 @@ struct Problem
 
 // Draws pairs until one is accepted: each draw re-seeds from the clock, writes both digits into the
 // boxes, empties the answer box and reads the operands back from the boxes' texts.
-Problem DrawProblem(Operation op, ProblemGenerator &generator, ProblemBoxes &boxes);
+Problem drawProblem(Operation op, ProblemGenerator &generator, ProblemBoxes &boxes);
 
 } // namespace drills

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "numberreading.h"
+#include "speech/reading/numberreading.h"
 
-#include "pronunciation.h"
+#include "speech/reading/pronunciation.h"
 
 #include <QStringList>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "numtext.h"
+#include "core/numtext.h"
 
 #include <QLocale>
 #include <QString>
@@ -243,7 +243,7 @@ QString SignedText(double value)
     return text;
 }
 
-QString WholeNumberText(qint16 value)
+QString wholeNumberText(qint16 value)
 {
     return QString::number(value);
 }

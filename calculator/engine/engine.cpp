@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine.h"
+#include "calculator/engine/engine.h"
 
-#include "numtext.h"
+#include "core/numtext.h"
 
 #include <QLatin1Char>
 #include <QtGlobal>
@@ -64,7 +64,7 @@ QStringList Engine::digit(int digit)
     QStringList spoken{DigitWords[digit].toString()};
     if (isError())
         return spoken;
-    const QString digitText = WholeNumberText(qint16(digit));
+    const QString digitText = wholeNumberText(qint16(digit));
     if (m_display != u"0" && r.StartNewEntry != 1) {
         m_display += digitText;
         // The only way typing can leave the range: digits appended to a long whole number or to

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "datafolders.h"
+#include "core/datafolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
-QStringList ProgramDataFolders()
+QStringList programDataFolders()
 {
     const QString programFolder = QCoreApplication::applicationDirPath();
     QStringList folders{programFolder};

@@ -34,6 +34,6 @@ QString NumberToText(double value);
 QString SingleToText(float value);
 QString SignedText(double value);
 // The decimal digits with "-" when negative, whatever the locale: -5 → "-5".
-QString WholeNumberText(qint16 value);
+QString wholeNumberText(qint16 value);
 // True only if `text` is, character for character, NumberToText(value).
 bool NumberMatchesText(double value, const QString &text);

@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Bolachim: start-up. Sets up the application, the character's stage and the five screens, then
 // loads and shows the addition screen.
-#include "calculator.h"
-#include "commandline.h"
-#include "desktop.h"
-#include "drills.h"
-#include "funcoes.h"
-#include "screens.h"
-#include "textcursor.h"
-#include "agent.h"
+#include "app/commandline.h"
+#include "app/desktop.h"
+#include "app/screens.h"
+#include "app/textcursor.h"
+#include "calculator/calculator.h"
+#include "core/funcoes.h"
+#include "core/lifecycle.h"
+#include "drills/drills.h"
+#include "speech/agent.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMessageBox>
 #include <QThreadPool>
 #include <QTimer>
 #include <QTranslator>
@@ -22,7 +24,7 @@
 int main(int argc, char *argv[])
 {
     // --help and --version are answered before anything opens a display or a sound server.
-    if (const std::optional<int> status = AnswerCommandLine(argc, argv))
+    if (const std::optional<int> status = answerCommandLine(argc, argv))
         return *status;
 
     // The first window's text needs the font configuration, which fontconfig reads from a few
@@ -34,11 +36,11 @@ int main(int argc, char *argv[])
     // Without a display Qt would abort in the application's constructor: the program says so
     // itself and ends. Windows are placed at fixed positions, which Wayland does not allow: X11
     // (XWayland) is preferred when both are there.
-    if (const std::optional<int> status = CheckWindowSystem(argc, argv))
+    if (const std::optional<int> status = checkWindowSystem(argc, argv))
         return *status;
 
     QApplication app(argc, argv);
-    if (const std::optional<int> status = CheckWindowSystemStarted())
+    if (const std::optional<int> status = checkWindowSystemStarted())
         return *status;
     QApplication::setApplicationName(QStringLiteral("bolachim"));
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
@@ -57,14 +59,18 @@ int main(int argc, char *argv[])
     // At rest nothing but the character's blink wakes the program.
     TextCursorRest textCursorRest;
 
-    speech::Stage stage;
+    // A character that cannot be loaded: the problem is shown, then the program ends with status 1.
+    speech::Stage stage({.loadFailed = [](const speech::LoadFailure &failure) {
+        QMessageBox::critical(nullptr, QString::fromUtf16(Funcoes::ProgramTitle), failure.message());
+        endProgram(1);
+    }});
     Screens screens;
-    AddPracticeScreens(screens, stage);
-    AddCalculatorScreen(screens, stage);
+    addPracticeScreens(screens, stage);
+    addCalculatorScreen(screens, stage);
 
     QTimer::singleShot(0, &screens, [&screens] { screens.show(QStringLiteral("frmSomar")); });
     // Once the first window is built, the font database is there to ask (asking earlier would
     // only read it sooner).
-    QTimer::singleShot(0, &screens, [] { WarnAboutFonts(); });
+    QTimer::singleShot(0, &screens, [] { warnAboutFonts(); });
     return QApplication::exec();
 }

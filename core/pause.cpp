@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pause.h"
+#include "core/pause.h"
 
-#include "logging.h"
+#include "core/clock.h"
+#include "core/lifecycle.h"
+#include "core/logging.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QList>
-#include <QMetaObject>
-#include <QPointer>
 #include <QScopeGuard>
-#include <QTime>
 #include <QTimer>
 
 #include <algorithm>
@@ -20,59 +18,11 @@
 #include <limits>
 #include <utility>
 
-Clock::~Clock() = default;
-
-qint64 SystemClock::steadyMs() const
-{
-    static QElapsedTimer started = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return started.elapsed();
-}
-
-qint64 steadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-double SystemClock::secondsSinceMidnight() const
-{
-    return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
-}
-
-ManualClock::ManualClock(double secondsSinceMidnight, QObject *parent)
-    : Clock(parent)
-    , m_wall(secondsSinceMidnight)
-{
-}
-
-void ManualClock::advance(double seconds)
-{
-    m_steadyMs += std::llround(seconds * 1000.0);
-    m_wall = std::fmod(m_wall + seconds, 86400.0);
-    if (m_wall < 0)
-        m_wall += 86400.0;
-    Q_EMIT moved();
-}
-
-void ManualClock::setWallClock(double secondsSinceMidnight)
-{
-    m_wall = secondsSinceMidnight;
-    Q_EMIT moved();
-}
 
 namespace {
 
-Clock *installedClock = nullptr;
-bool ending = false;
 // The event loops of the pauses waiting now, innermost last.
 QList<QEventLoop *> waitingLoops;
-// Receives the request that stops the program's own event loop (EndProgram).
-QPointer<QObject> stopRequests;
 
 // Longer than any run of the program: such a pause lasts until the program ends.
 constexpr qint64 foreverMs = std::numeric_limits<qint64>::max() / 4;
@@ -81,16 +31,6 @@ constexpr qint64 longestTimerMs = 3'600'000;
 
 } // namespace
 
-Clock &currentClock()
-{
-    static SystemClock systemClock;
-    return installedClock ? *installedClock : systemClock;
-}
-
-void setCurrentClock(Clock *c)
-{
-    installedClock = c;
-}
 
 // The wait is measured on the steady clock: setting the computer's clock, or midnight passing,
 // can neither cut short nor stretch the time a child gets to hear the character.
@@ -115,7 +55,7 @@ qint64 deadlineAfter(const Clock &c, qint64 now, float seconds)
 
 void pause_detail::pauseUntil(float atLeast, float atMost, const std::function<bool()> &done, Waker &waker)
 {
-    if (!(atMost > 0) || ending)
+    if (!(atMost > 0) || programEnding())
         return;
 
     Clock &c = currentClock();
@@ -143,7 +83,7 @@ void pause_detail::pauseUntil(float atLeast, float atMost, const std::function<b
     const auto unregister = qScopeGuard([&loop] { waitingLoops.removeOne(&loop); });
     Q_EMIT c.pauseStarted(atMost);
 
-    while (!ending) {
+    while (!programEnding()) {
         const qint64 at = c.steadyMs();
         if (at >= latest || (at >= earliest && (!done || done())))
             break;
@@ -160,46 +100,18 @@ void pause_detail::pauseUntil(float atLeast, float atMost, const std::function<b
         if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
             dispatcher->wakeUp();
         loop.exec();
-        if (!woken && !ending) {
+        if (!woken && !programEnding()) {
             // QCoreApplication::exit() or quit() from elsewhere: the application is closing
             // and no event loop will run any more, so there is nothing left to wait for.
             qCDebug(lcPause) << "pause cut short: the application is quitting";
             break;
         }
     }
-    qCDebug(lcPause) << "pause over" << (ending ? "(ending)" : "");
+    qCDebug(lcPause) << "pause over" << (programEnding() ? "(ending)" : "");
 }
 
-bool ProgramEnding()
+void endWaitingPauses()
 {
-    return ending;
-}
-
-void EndProgram(int exitCode)
-{
-    if (ending)
-        return;
-    qCDebug(lcScreens) << "end" << exitCode;
-    ending = true;
     for (QEventLoop *loop : std::as_const(waitingLoops))
         loop->quit();
-
-    // The program's own event loop (and a modal dialog's) stops as soon as control is back in
-    // it. QCoreApplication::exit() is posted rather than called here because it also marks the
-    // thread so that no event loop can run any more, for good, which would leave nothing for
-    // ResetProgramEnding() to undo.
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    if (!stopRequests)
-        stopRequests = new QObject(app);
-    QMetaObject::invokeMethod(
-        stopRequests, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
-}
-
-void ResetProgramEnding()
-{
-    ending = false;
-    if (stopRequests)
-        QCoreApplication::removePostedEvents(stopRequests);
 }

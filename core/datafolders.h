@@ -7,4 +7,4 @@
 
 // The installed data folder is found relative to the executable (bin/../share/bolachim), so a
 // staged or moved install finds its files, and then at the place the program was configured for.
-QStringList ProgramDataFolders();
+QStringList programDataFolders();
