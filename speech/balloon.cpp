@@ -70,6 +70,7 @@ Balloon::Balloon(QWidget *character)
         if (destroyed) {
             destroy();
             clearMask();
+            m_shapedAs = {};
         }
         dismiss();
     });
@@ -96,6 +97,9 @@ void Balloon::say(const QString &text, const QRect &character, const StageLayout
 
 void Balloon::layOut()
 {
+    // The same words again (a calculator key said twice): the same lines and pictures.
+    if (m_layout && m_layout->text() == m_shown)
+        return;
     m_faintText = m_inkText = QPixmap();
     m_layout = std::make_unique<QTextLayout>(m_shown, font());
     QTextOption option(Qt::AlignHCenter);
@@ -143,7 +147,11 @@ void Balloon::place(const QRect &character, const StageLayout &layout)
         show();
     if (!windowSystemShapesInput())
         return;
-    // The outline as the window's shape, for desktops without a compositing window manager.
+    // The outline as the window's shape, for desktops without a compositing window manager; made
+    // again only when the outline changes.
+    const QRect shapedAs(m_tip, size());
+    if (shapedAs == m_shapedAs && m_shapedSide == m_side)
+        return;
     QImage shape(size(), QImage::Format_ARGB32);
     shape.fill(Qt::transparent);
     QPainter p(&shape);
@@ -152,6 +160,11 @@ void Balloon::place(const QRect &character, const StageLayout &layout)
     p.drawPath(outline());
     p.end();
     shapeStageWindow(this, QBitmap::fromImage(shape.createAlphaMask()));
+    // (Where the shape goes to the window system's window, it takes once there is one.)
+    if (windowSystemIsX11() || windowHandle()) {
+        m_shapedAs = shapedAs;
+        m_shapedSide = m_side;
+    }
 }
 
 void Balloon::follow(const QRect &character, const StageLayout &layout)

@@ -74,6 +74,9 @@ private:
     QPixmap m_paper;
     // The text in faint and in full ink, drawn once for each text.
     QPixmap m_faintText, m_inkText;
+    // The outline the window is shaped to now: its tail's end and size, and its side.
+    QRect m_shapedAs;
+    BalloonSide m_shapedSide = BalloonSide::Above;
     QTimer m_linger;
 };
 
