@@ -5,12 +5,14 @@
 # `cmake --install --prefix`), the menu entry and the AppStream file pass their validators, the
 # entry starts an installed program and names an icon that is installed at every size, the
 # metainfo file is named after its id, points at the entry, names a home page and a bug tracker,
-# and the catalogue composed from it counts the pt_BR translation whole. Exits 77 (skipped) when neither
-# validator is present.
-#   check_install.sh BUILD_DIR INSTALL_PREFIX
+# and the catalogue composed from it counts the pt_BR translation whole; it shows every screen of
+# the screenshots folder, each with a caption in English and in pt_BR. Exits 77 (skipped) when
+# neither validator is present.
+#   check_install.sh BUILD_DIR INSTALL_PREFIX [SCREENSHOTS_DIR]
 set -uo pipefail
 build=$1
 prefix=$2
+screenshots=${3:-}
 skip=77
 
 have_dfv=0; command -v desktop-file-validate >/dev/null && have_dfv=1
@@ -65,6 +67,19 @@ if [[ -f ${metainfo[0]} ]]; then
     grep -q '<launchable type="desktop-id">bolachim.desktop</launchable>' "${metainfo[0]}" ||
         fail "the AppStream file does not launch bolachim.desktop"
     grep -q '<content_rating type="oars-' "${metainfo[0]}" || fail "no OARS content rating"
+    if [[ -n $screenshots ]]; then
+        for png in "$screenshots"/*.png; do
+            name=$(basename "$png")
+            grep -qF "/screenshots/$name</image>" "${metainfo[0]}" ||
+                fail "the AppStream file does not show the screenshot $name"
+        done
+    fi
+    # A software centre in pt_BR shows the Portuguese caption, or else the English one.
+    shots=$(grep -c '<image>' "${metainfo[0]}")
+    captions=$(grep -c '<caption>' "${metainfo[0]}")
+    pt_captions=$(grep -c '<caption xml:lang="pt_BR">' "${metainfo[0]}")
+    [[ $captions -eq $shots && $pt_captions -eq $shots ]] ||
+        fail "$shots screenshots with $captions English and $pt_captions pt_BR captions"
     for kind in homepage bugtracker; do
         grep -qE "<url type=\"$kind\">https?://[^<@]+</url>" "${metainfo[0]}" ||
             fail "the AppStream file has no $kind address"
