@@ -52,6 +52,9 @@ constexpr qint64 frameMs = 33;
 // machine the reading thread runs late, the server's clock does not.
 constexpr qint64 recorderMs = 15;
 constexpr qint64 sampleRate = 22050;
+// The null sink makes its samples this far ahead of playing them (the latency the recorder asks
+// for): its monitor hands a sample over that long before it is heard.
+constexpr qint64 aheadMs = 10;
 
 // Records the null sink's monitor on a thread of its own. Each sample is dated by the steady clock
 // from its place in the recording: the recording began at the earliest time that every read since
@@ -136,7 +139,9 @@ public:
         std::lock_guard lock(m_lock);
         if (m_firstLoud < 0)
             return {-1, -1};
-        const auto at = [this](qint64 sample) { return (m_startUs + sample * 1000000 / sampleRate) / 1000; };
+        const auto at = [this](qint64 sample) {
+            return (m_startUs + sample * 1000000 / sampleRate) / 1000 + aheadMs;
+        };
         return {at(m_firstLoud), at(m_lastLoud)};
     }
 
