@@ -26,8 +26,10 @@ constexpr int textMargin = 3;
 constexpr int largestCachedArea = 400 * 300;
 
 const QColor paper(0xff, 0xfd, 0xf3);
+// What has been said in near-black, what is still to come in a mid grey-green: lighter at a
+// glance (3:1 between the two), yet a child reads it (4.9:1 on the paper; text wants 4.5:1).
 const QColor ink(0x1f, 0x2a, 0x1f);
-const QColor faintInk(0xa9, 0xb5, 0xa9);
+const QColor waitingInk(0x66, 0x73, 0x66);
 const QColor edge(0x2f, 0x6b, 0x33);
 } // namespace
 
@@ -100,7 +102,7 @@ void Balloon::layOut()
     // The same words again (a calculator key said twice): the same lines and pictures.
     if (m_layout && m_layout->text() == m_shown)
         return;
-    m_faintText = m_inkText = QPixmap();
+    m_waitingText = m_inkText = QPixmap();
     m_layout = std::make_unique<QTextLayout>(m_shown, font());
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WordWrap);
@@ -273,7 +275,7 @@ void Balloon::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     // A balloon as long as a pasted page is drawn as it is: its pictures would take megabytes.
     if (width() * height() > largestCachedArea) {
-        m_paper = m_faintText = m_inkText = QPixmap();
+        m_paper = m_waitingText = m_inkText = QPixmap();
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(rect(), Qt::transparent);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -283,7 +285,7 @@ void Balloon::paintEvent(QPaintEvent *)
             said.start = 0;
             said.length = int(m_revealed);
             said.format.setForeground(ink);
-            p.setPen(faintInk);
+            p.setPen(waitingInk);
             m_layout->draw(&p, textOrigin(), {said});
         }
         return;
@@ -303,15 +305,15 @@ void Balloon::paintEvent(QPaintEvent *)
 
     if (!m_layout)
         return;
-    // The whole text faint, and what has been said in full ink: each drawn once, at its first
+    // The whole text in the waiting ink, and what has been said in full ink: each drawn once, at its first
     // showing, so that a new word costs copies of pixels only.
     const QPointF origin = textOrigin();
-    if (m_faintText.isNull()) {
-        m_faintText = renderText(faintInk);
+    if (m_waitingText.isNull()) {
+        m_waitingText = renderText(waitingInk);
         m_inkText = renderText(ink);
     }
     const QPointF textAt = origin - QPointF(textMargin, textMargin);
-    p.drawPixmap(textAt, m_faintText);
+    p.drawPixmap(textAt, m_waitingText);
     if (m_revealed > 0) {
         QRegion said;
         for (const QGlyphRun &run : m_layout->glyphRuns(0, int(m_revealed)))
