@@ -26,8 +26,10 @@ constexpr int textMargin = 3;
 constexpr int largestCachedArea = 400 * 300;
 
 const QColor paper(0xff, 0xfd, 0xf3);
+// What has been said in near-black, what is still to come in a mid grey-green: lighter at a
+// glance (3:1 between the two), yet a child reads it (4.9:1 on the paper; text wants 4.5:1).
 const QColor ink(0x1f, 0x2a, 0x1f);
-const QColor faintInk(0xa9, 0xb5, 0xa9);
+const QColor waitingInk(0x66, 0x73, 0x66);
 const QColor edge(0x2f, 0x6b, 0x33);
 } // namespace
 
@@ -70,6 +72,7 @@ Balloon::Balloon(QWidget *character)
         if (destroyed) {
             destroy();
             clearMask();
+            m_shapedAs = {};
         }
         dismiss();
     });
@@ -96,7 +99,10 @@ void Balloon::say(const QString &text, const QRect &character, const StageLayout
 
 void Balloon::layOut()
 {
-    m_faintText = m_inkText = QPixmap();
+    // The same words again (a calculator key said twice): the same lines and pictures.
+    if (m_layout && m_layout->text() == m_shown)
+        return;
+    m_waitingText = m_inkText = QPixmap();
     m_layout = std::make_unique<QTextLayout>(m_shown, font());
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WordWrap);
@@ -143,7 +149,11 @@ void Balloon::place(const QRect &character, const StageLayout &layout)
         show();
     if (!windowSystemShapesInput())
         return;
-    // The outline as the window's shape, for desktops without a compositing window manager.
+    // The outline as the window's shape, for desktops without a compositing window manager; made
+    // again only when the outline changes.
+    const QRect shapedAs(m_tip, size());
+    if (shapedAs == m_shapedAs && m_shapedSide == m_side)
+        return;
     QImage shape(size(), QImage::Format_ARGB32);
     shape.fill(Qt::transparent);
     QPainter p(&shape);
@@ -152,6 +162,11 @@ void Balloon::place(const QRect &character, const StageLayout &layout)
     p.drawPath(outline());
     p.end();
     shapeStageWindow(this, QBitmap::fromImage(shape.createAlphaMask()));
+    // (Where the shape goes to the window system's window, it takes once there is one.)
+    if (windowSystemIsX11() || windowHandle()) {
+        m_shapedAs = shapedAs;
+        m_shapedSide = m_side;
+    }
 }
 
 void Balloon::follow(const QRect &character, const StageLayout &layout)
@@ -260,7 +275,7 @@ void Balloon::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     // A balloon as long as a pasted page is drawn as it is: its pictures would take megabytes.
     if (width() * height() > largestCachedArea) {
-        m_paper = m_faintText = m_inkText = QPixmap();
+        m_paper = m_waitingText = m_inkText = QPixmap();
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(rect(), Qt::transparent);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -270,7 +285,7 @@ void Balloon::paintEvent(QPaintEvent *)
             said.start = 0;
             said.length = int(m_revealed);
             said.format.setForeground(ink);
-            p.setPen(faintInk);
+            p.setPen(waitingInk);
             m_layout->draw(&p, textOrigin(), {said});
         }
         return;
@@ -290,15 +305,15 @@ void Balloon::paintEvent(QPaintEvent *)
 
     if (!m_layout)
         return;
-    // The whole text faint, and what has been said in full ink: each drawn once, at its first
+    // The whole text in the waiting ink, and what has been said in full ink: each drawn once, at its first
     // showing, so that a new word costs copies of pixels only.
     const QPointF origin = textOrigin();
-    if (m_faintText.isNull()) {
-        m_faintText = renderText(faintInk);
+    if (m_waitingText.isNull()) {
+        m_waitingText = renderText(waitingInk);
         m_inkText = renderText(ink);
     }
     const QPointF textAt = origin - QPointF(textMargin, textMargin);
-    p.drawPixmap(textAt, m_faintText);
+    p.drawPixmap(textAt, m_waitingText);
     if (m_revealed > 0) {
         QRegion said;
         for (const QGlyphRun &run : m_layout->glyphRuns(0, int(m_revealed)))

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The speech balloon beside the character: shows the text being spoken, tidied for the eye
 // (balloontext.h: line breaks, one blank for many), the part already said in full ink and the
-// rest faint, and goes away a moment after the voice ends. It stands on the side of the character
-// that the stage's placement rules choose, its tail pointing at the head. A window of its own,
-// frameless, transparent, never focused, transparent for the pointer and left alone by window
-// managers; assistive technology sees it as a tool tip named after the text being said.
+// rest lighter yet easy to read, and goes away a moment after the voice ends. It stands on the
+// side of the character that the stage's placement rules choose, its tail pointing at the head.
+// A window of its own, frameless, transparent, never focused, transparent for the pointer and
+// left alone by window managers; assistive technology sees it as a tool tip named after the text
+// being said.
 #pragma once
 
 #include "speech/stageplacement.h"
@@ -72,8 +73,11 @@ private:
     // The balloon without its text, drawn once for each size and place: a new word repaints the
     // text around it alone.
     QPixmap m_paper;
-    // The text in faint and in full ink, drawn once for each text.
-    QPixmap m_faintText, m_inkText;
+    // The text in the waiting ink and in full ink, drawn once for each text.
+    QPixmap m_waitingText, m_inkText;
+    // The outline the window is shaped to now: its tail's end and size, and its side.
+    QRect m_shapedAs;
+    BalloonSide m_shapedSide = BalloonSide::Above;
     QTimer m_linger;
 };
 

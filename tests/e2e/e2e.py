@@ -16,7 +16,9 @@ a null sink) and plays one session as a child would, with the real pointer and k
 On every screen, while the character speaks, it checks where the character and its balloon stand
 against the window on view (its window manager's frame included) and that a click on their
 see-through parts reaches what lies under them; every navigation button is pressed while the
-balloon is up; under a window manager it minimises the window and brings it back. It checks the
+balloon is up; under a window manager it minimises the window and brings it back. Each screen's
+window asks for a fixed size and no maximise button (read back from its X properties, with what
+the window manager then offers). It checks the
 texts spoken, in order, through the program's speech log (requests, repeats, skipped waiting
 requests, utterances), that sound reaches the sound server while each one is spoken (with
 --sound), that the program ends with status 0 at the right time after "Sair", and saves a screenshot of each screen while the character speaks (whole, and cut to the window, the
@@ -89,6 +91,34 @@ POINTER_REST = (SCREEN.right - 1, SCREEN.bottom - 1)
 DIGIT_WORDS = ["zero", "Um", "Dois", "Três", "Quatro", "Cinco", "Seis", "Sete", "Oito", "Nove"]
 
 
+# _MOTIF_WM_HINTS bits: functions, then decorations.
+MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 0x08, 0x10, 0x20
+MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 0x20, 0x40
+
+
+def read_window_hints(desktop, wid):
+    """What the window `wid` asks of a window manager, and what one offers it: {"min": (w, h)
+    or None, "max": ..., "motif": (functions, decorations), "allowed": set of action atoms}."""
+    out = subprocess.run(["xprop", "-id", str(wid), "WM_NORMAL_HINTS", "_MOTIF_WM_HINTS",
+                          "_NET_WM_ALLOWED_ACTIONS"], env=desktop.environment(),
+                         capture_output=True, text=True, timeout=10).stdout
+
+    def size(kind):
+        m = re.search(rf"program specified {kind} size: (\d+) by (\d+)", out)
+        return (int(m.group(1)), int(m.group(2))) if m else None
+    motif = re.search(r"_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = (0x[0-9a-f]+), (0x[0-9a-f]+), "
+                      r"(0x[0-9a-f]+)", out)
+    flags, functions, decorations = (int(v, 16) for v in motif.groups()) if motif else (0, 0, 0)
+    allowed = re.search(r"_NET_WM_ALLOWED_ACTIONS\(ATOM\) = (.*)", out)
+    return {
+        "min": size("minimum"),
+        "max": size("maximum"),
+        # Without their flag bit, the functions and decorations are all offered.
+        "motif": (functions if flags & 1 else 0x3f, decorations if flags & 2 else 0x7f),
+        "allowed": set(allowed.group(1).split(", ")) if allowed else set(),
+    }
+
+
 class CheckFailed(Exception):
     pass
 
@@ -105,6 +135,7 @@ class Session:
         self.proc = None
         self.log = None
         self.app = None
+        self.hints_checked = set()  # the screens whose window hints have been read
 
     # -- helpers ---------------------------------------------------------------------------
 
@@ -539,6 +570,9 @@ class Session:
         are on the screen, and the stage's last logged place is where the character stands.
         Then a screenshot, and a click on their see-through parts. Returns the View measured."""
         label = label or SCREEN_NAMES[title]
+        if title not in self.hints_checked:
+            self.hints_checked.add(title)
+            self.check_window_hints(title)
         deadline = time.monotonic() + 10
         previous = seen = None
         while True:
@@ -809,6 +843,43 @@ class Session:
                               env=self.desktop.environment(), capture_output=True, text=True,
                               timeout=10).stdout
         self.check("_NET_WM_ICON(CARDINAL)" in prop, f"the window {title!r} has no icon")
+
+    def check_window_hints(self, title):
+        """The screen's window asks for a fixed size, no maximise button and, but for the
+        calculator, a minimise button; the window manager, if there is one, then offers
+        neither maximising nor resizing, and keeps minimise and close. (openbox 3.6 still draws a
+        maximise button beside a minimise button, whatever the hints say: clicking it does
+        nothing.)"""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                               env=self.desktop.environment(), capture_output=True, text=True,
+                               timeout=10).stdout.split()
+        if not self.check(bool(found), f"no X window titled {title!r}"):
+            return
+        hints = read_window_hints(self.desktop, found[0])
+        print(f"window hints of {title}: {hints}", flush=True)
+        minimise = title != "Calculadora"
+        self.check(hints["min"] is not None and hints["min"] == hints["max"],
+                   f"{title}: the size hints are not fixed: minimum {hints['min']}, maximum "
+                   f"{hints['max']}")
+        functions, decorations = hints["motif"]
+        self.check(not functions & MWM_FUNC_MAXIMIZE and not decorations & MWM_DECOR_MAXIMIZE,
+                   f"{title}: the Motif hints offer maximising (functions 0x{functions:x}, "
+                   f"decorations 0x{decorations:x})")
+        self.check(bool(functions & MWM_FUNC_MINIMIZE) == minimise
+                   and bool(decorations & MWM_DECOR_MINIMIZE) == minimise,
+                   f"{title}: the Motif hints {'do not offer' if minimise else 'offer'} "
+                   f"minimising (functions 0x{functions:x}, decorations 0x{decorations:x})")
+        self.check(bool(functions & MWM_FUNC_CLOSE),
+                   f"{title}: the Motif hints do not offer closing (functions 0x{functions:x})")
+        if self.args.wm == "none":
+            return
+        allowed = hints["allowed"]
+        offered = {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                   "_NET_WM_ACTION_RESIZE"} & allowed
+        self.check(not offered, f"{title}: the window manager offers {sorted(offered)}")
+        kept = {"_NET_WM_ACTION_CLOSE"} | ({"_NET_WM_ACTION_MINIMIZE"} if minimise else set())
+        self.check(kept <= allowed,
+                   f"{title}: the window manager does not offer {sorted(kept - allowed)}")
 
     def read_problem(self, first, second):
         """Reads the operands from the boxes and checks the question asked with them."""

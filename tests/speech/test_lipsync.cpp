@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <limits>
 #include <cstdlib>
 #include <mutex>
 #include <spawn.h>
@@ -37,14 +38,27 @@ qint64 steadyMs()
         .count();
 }
 
+qint64 steadyUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // How long a frame of the character's animation lasts.
 constexpr qint64 frameMs = 33;
-// The recorder reads the null sink's monitor in blocks of about 10 ms (its latency): a sound is
-// dated by the block it arrives in.
+// The recorder reads the null sink's monitor in blocks of about 10 ms (its latency). A sound is
+// dated by its place in the recording, not by when its block happened to be read: on a busy
+// machine the reading thread runs late, the server's clock does not.
 constexpr qint64 recorderMs = 15;
+constexpr qint64 sampleRate = 22050;
+// The null sink makes its samples this far ahead of playing them (the latency the recorder asks
+// for): its monitor hands a sample over that long before it is heard.
+constexpr qint64 aheadMs = 10;
 
-// Records the null sink's monitor on a thread of its own, dating each block by the steady clock
-// as it arrives: when the server made that sound.
+// Records the null sink's monitor on a thread of its own. Each sample is dated by the steady clock
+// from its place in the recording: the recording began at the earliest time that every read since
+// the last forget() allows (a sample cannot have been read before it was made).
 class MonitorRecorder
 {
 public:
@@ -74,14 +88,20 @@ public:
             qint16 samples[2048];
             ssize_t n;
             while ((n = read(m_fd, samples, sizeof samples)) > 0) {
-                const qint64 now = steadyMs();
-                const bool loud = std::any_of(samples, samples + n / 2, [](qint16 s) { return std::abs(int(s)) > 655; });
+                const qint64 now = steadyUs();
                 std::lock_guard lock(m_lock);
-                if (loud) {
-                    if (m_firstLoud < 0)
-                        m_firstLoud = now;
-                    m_lastLoud = now;
+                const qint64 count = n / 2;
+                for (qint64 i = 0; i < count; ++i) {
+                    if (std::abs(int(samples[i])) > 655) {
+                        if (m_firstLoud < 0)
+                            m_firstLoud = m_samples + i;
+                        m_lastLoud = m_samples + i + 1;
+                    }
                 }
+                m_samples += count;
+                // The last sample read was made at `now` at the latest; a read that comes late
+                // (the machine busy) only gives a later bound, so the earliest bound is kept.
+                m_startUs = qMin(m_startUs, now - m_samples * 1000000 / sampleRate);
                 ++m_blocks;
             }
         });
@@ -109,11 +129,20 @@ public:
     {
         std::lock_guard lock(m_lock);
         m_firstLoud = m_lastLoud = -1;
+        // Dated afresh from the reads to come: until a stream asks for a short latency the null
+        // sink makes its samples in long blocks, ahead of time.
+        m_startUs = std::numeric_limits<qint64>::max();
     }
+    // When the sound began and ended, in steady milliseconds; -1 when nothing was heard.
     std::pair<qint64, qint64> loud() const
     {
         std::lock_guard lock(m_lock);
-        return {m_firstLoud, m_lastLoud};
+        if (m_firstLoud < 0)
+            return {-1, -1};
+        const auto at = [this](qint64 sample) {
+            return (m_startUs + sample * 1000000 / sampleRate) / 1000 + aheadMs;
+        };
+        return {at(m_firstLoud), at(m_lastLoud)};
     }
 
 private:
@@ -121,7 +150,11 @@ private:
     int m_fd = -1;
     std::thread m_reader;
     mutable std::mutex m_lock;
+    // Loud samples, counted from the start of the recording.
     qint64 m_firstLoud = -1, m_lastLoud = -1;
+    qint64 m_samples = 0;
+    // When the recording's first sample was made (steady microseconds).
+    qint64 m_startUs = std::numeric_limits<qint64>::max();
     int m_blocks = 0;
 };
 

@@ -6,7 +6,6 @@
 #include "tests/common/speechlog.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QScreen>
 #include <QAccessible>
@@ -528,10 +527,11 @@ private Q_SLOTS:
             div.window->showMinimized();
         else
             div.window->hide();
-        QElapsedTimer gone;
-        gone.start();
         QTRY_VERIFY_WITH_TIMEOUT(!character->isVisible() && !balloon->isVisible(), 1000);
-        QVERIFY(gone.elapsed() < 600);
+        // At once: while the first sentence is still being said (the speech clock has not moved),
+        // not when it ends.
+        QVERIFY(stage.speaking());
+        QVERIFY(finished.isEmpty());
         // Speech goes on unseen.
         for (int i = 0; i < 10 && finished.isEmpty(); ++i)
             clock.advance(0.5);

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The balloon's text as a child sees it, read from its pixels: what has been said stands out
+// darker than what is still to come, and both read well on the balloon's paper.
+#include "balloon.h"
+#include "contrast.h"
+
+#include <QHash>
+#include <QImage>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QImage picture(speech::Balloon &balloon)
+{
+    return balloon.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The colour most of the balloon is painted in.
+QColor paperOf(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255)
+                ++counts[image.pixel(x, y)];
+    QRgb most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(most))
+            most = it.key();
+    return QColor(most);
+}
+
+// Among the pixels where `a` and `b` differ (the text, which alone changes as it is said), the
+// one of `image` that stands out most from `paper`: the ink a glyph's stem is drawn in.
+QColor inkOf(const QImage &image, const QImage &a, const QImage &b, const QColor &paper)
+{
+    QColor darkest = paper;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)
+                && ContrastRatio(QColor(image.pixel(x, y)), paper) > ContrastRatio(darkest, paper))
+                darkest = QColor(image.pixel(x, y));
+    return darkest;
+}
+
+} // namespace
+
+class TestBalloon : public QObject
+{
+    Q_OBJECT
+private slots:
+    void saidDarkerAndRestReadable_data();
+    void saidDarkerAndRestReadable();
+};
+
+void TestBalloon::saidDarkerAndRestReadable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("firstWord");
+    QTest::newRow("a question") << u"Quanto é 9 menos 2?"_s << 6;
+    // Drawn straight to the window instead of from the pictures kept for short ones.
+    QString page;
+    for (int i = 0; i < 40; ++i)
+        page += u"Uma página colada inteira na calculadora. "_s;
+    QTest::newRow("a pasted page") << page << 3;
+}
+
+void TestBalloon::saidDarkerAndRestReadable()
+{
+    QFETCH(QString, text);
+    QFETCH(int, firstWord);
+    speech::Balloon balloon;
+    const speech::StageLayout layout{.area = QRect(0, 0, 2000, 2000), .window = {}, .controls = {}};
+    balloon.say(text, QRect(900, 1500, 120, 130), layout);
+    const QImage nothingSaid = picture(balloon);
+    balloon.reveal(firstWord);
+    const QImage firstSaid = picture(balloon);
+    balloon.reveal(text.size());
+    const QImage allSaid = picture(balloon);
+    QCOMPARE(allSaid.size(), nothingSaid.size());
+
+    // The karaoke: the first word changes as it is said, the rest changes later.
+    QVERIFY(nothingSaid != firstSaid);
+    QVERIFY(firstSaid != allSaid);
+
+    const QColor paper = paperOf(nothingSaid);
+    const QColor waiting = inkOf(nothingSaid, nothingSaid, allSaid, paper);
+    const QColor said = inkOf(allSaid, nothingSaid, allSaid, paper);
+    // Text wants 4.5:1 on its background; what is said is near black, and a clear step darker
+    // than what is still to come.
+    QVERIFY2(ContrastRatio(waiting, paper) >= 4.5,
+             qPrintable(u"still to say: %1 on %2, %3:1"_s.arg(waiting.name(), paper.name())
+                            .arg(ContrastRatio(waiting, paper), 0, 'f', 2)));
+    QVERIFY2(ContrastRatio(said, paper) >= 12,
+             qPrintable(u"said: %1 on %2, %3:1"_s.arg(said.name(), paper.name())
+                            .arg(ContrastRatio(said, paper), 0, 'f', 2)));
+    QVERIFY2(ContrastRatio(said, waiting) >= 2.5,
+             qPrintable(u"said %1 against still to say %2: %3:1"_s.arg(said.name(), waiting.name())
+                            .arg(ContrastRatio(said, waiting), 0, 'f', 2)));
+}
+
+QTEST_MAIN(TestBalloon)
+#include "test_balloon.moc"
