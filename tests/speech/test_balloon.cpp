@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The balloon's text as a child sees it, read from its pixels: what has been said stands out
 // darker than what is still to come, and both read well on the balloon's paper.
-#include "balloon.h"
-#include "contrast.h"
+#include "speech/balloon.h"
+#include "app/contrast.h"
 
 #include <QHash>
 #include <QImage>
@@ -40,7 +40,7 @@ QColor inkOf(const QImage &image, const QImage &a, const QImage &b, const QColor
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if (a.pixel(x, y) != b.pixel(x, y)
-                && ContrastRatio(QColor(image.pixel(x, y)), paper) > ContrastRatio(darkest, paper))
+                && contrastRatio(QColor(image.pixel(x, y)), paper) > contrastRatio(darkest, paper))
                 darkest = QColor(image.pixel(x, y));
     return darkest;
 }
@@ -90,15 +90,15 @@ void TestBalloon::saidDarkerAndRestReadable()
     const QColor said = inkOf(allSaid, nothingSaid, allSaid, paper);
     // Text wants 4.5:1 on its background; what is said is near black, and a clear step darker
     // than what is still to come.
-    QVERIFY2(ContrastRatio(waiting, paper) >= 4.5,
+    QVERIFY2(contrastRatio(waiting, paper) >= 4.5,
              qPrintable(u"still to say: %1 on %2, %3:1"_s.arg(waiting.name(), paper.name())
-                            .arg(ContrastRatio(waiting, paper), 0, 'f', 2)));
-    QVERIFY2(ContrastRatio(said, paper) >= 12,
+                            .arg(contrastRatio(waiting, paper), 0, 'f', 2)));
+    QVERIFY2(contrastRatio(said, paper) >= 12,
              qPrintable(u"said: %1 on %2, %3:1"_s.arg(said.name(), paper.name())
-                            .arg(ContrastRatio(said, paper), 0, 'f', 2)));
-    QVERIFY2(ContrastRatio(said, waiting) >= 2.5,
+                            .arg(contrastRatio(said, paper), 0, 'f', 2)));
+    QVERIFY2(contrastRatio(said, waiting) >= 2.5,
              qPrintable(u"said %1 against still to say %2: %3:1"_s.arg(said.name(), waiting.name())
-                            .arg(ContrastRatio(said, waiting), 0, 'f', 2)));
+                            .arg(contrastRatio(said, waiting), 0, 'f', 2)));
 }
 
 QTEST_MAIN(TestBalloon)
