@@ -14,13 +14,13 @@ namespace {
 // The options, as the parser reads them and as the help text lists them.
 const QCommandLineOption &helpOption()
 {
-    static const QCommandLineOption option({u"h"_s, u"help"_s}, u"Mostra esta ajuda e sai."_s);
+    static const QCommandLineOption option({ u"h"_s, u"help"_s }, u"Mostra esta ajuda e sai."_s);
     return option;
 }
 
 const QCommandLineOption &versionOption()
 {
-    static const QCommandLineOption option({u"v"_s, u"version"_s},
+    static const QCommandLineOption option({ u"v"_s, u"version"_s },
                                            u"Mostra a versão do programa e sai."_s);
     return option;
 }
@@ -55,7 +55,7 @@ CommandLineRequest readCommandLine(const QStringList &arguments)
 
 QString helpText()
 {
-    const QList<QCommandLineOption> options{helpOption(), versionOption()};
+    const QList<QCommandLineOption> options{ helpOption(), versionOption() };
     qsizetype width = 0;
     for (const QCommandLineOption &option : options)
         width = qMax(width, optionNames(option).size());
@@ -81,14 +81,9 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
     QString text;
     switch (readCommandLine(arguments)) {
-    case CommandLineRequest::Start:
-        return std::nullopt;
-    case CommandLineRequest::Help:
-        text = helpText();
-        break;
-    case CommandLineRequest::Version:
-        text = versionText();
-        break;
+    case CommandLineRequest::Start: return std::nullopt;
+    case CommandLineRequest::Help: text = helpText(); break;
+    case CommandLineRequest::Version: text = versionText(); break;
     }
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);

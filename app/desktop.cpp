@@ -60,7 +60,8 @@ WindowSystem windowSystemOf(QByteArrayView platform)
 
 QByteArray reachablePlatforms(QByteArrayView requested, const std::function<bool(WindowSystem)> &reachable)
 {
-    const QByteArray list = requested.trimmed().isEmpty() ? QByteArray("xcb;wayland") : requested.toByteArray();
+    const QByteArray list =
+            requested.trimmed().isEmpty() ? QByteArray("xcb;wayland") : requested.toByteArray();
     QList<QByteArray> kept;
     for (const QByteArray &entry : list.split(';')) {
         const QByteArray platform = entry.trimmed();
@@ -133,7 +134,8 @@ std::optional<int> checkWindowSystem(int argc, char *argv[])
     if (onCommandLine.isEmpty()) {
         for (const QByteArray &p : platforms.split(';'))
             offscreenRequested = offscreenRequested || p.startsWith(lastResort.toByteArray());
-        qputenv("QT_QPA_PLATFORM", offscreenRequested ? platforms : platforms + ';' + lastResort.toByteArray());
+        qputenv("QT_QPA_PLATFORM",
+                offscreenRequested ? platforms : platforms + ';' + lastResort.toByteArray());
     } else {
         offscreenRequested = true; // left to Qt as the user gave it
     }
@@ -153,7 +155,8 @@ QString fontWarning(const QString &drawnIn)
     if (drawnIn.isEmpty())
         return u"no usable font: every text is drawn as boxes (install the package %1)"_s.arg(fontPackage);
     if (drawnIn.compare(screenFamily, Qt::CaseInsensitive) != 0)
-        return u"the %1 font is missing, texts are drawn in %2 (install the package %3)"_s.arg(screenFamily, drawnIn, fontPackage);
+        return u"the %1 font is missing, texts are drawn in %2 (install the package %3)"_s.arg(
+                screenFamily, drawnIn, fontPackage);
     return {};
 }
 

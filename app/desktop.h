@@ -37,8 +37,8 @@ bool waylandReachable();
 QByteArray noDisplayMessage();
 
 // For main(), before the application object exists: leaves Qt only the platforms that can be
-// reached (and, last, one that always starts, so that a plugin that still fails is reported the same
-// way). Prints the message and returns the exit status when there is none.
+// reached (and, last, one that always starts, so that a plugin that still fails is reported the
+// same way). Prints the message and returns the exit status when there is none.
 std::optional<int> checkWindowSystem(int argc, char *argv[]);
 // For main(), once the application object exists: the status to end with when Qt only got as far
 // as the last resort.

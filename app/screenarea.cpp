@@ -7,7 +7,7 @@ QPoint keepWithin(const QRect &area, QSize size, QPoint at)
 {
     const int x = qMax(area.left(), qMin(at.x(), area.left() + area.width() - size.width()));
     const int y = qMax(area.top(), qMin(at.y(), area.top() + area.height() - size.height()));
-    return {x, y};
+    return { x, y };
 }
 
 QPoint keepWindowWithin(const QRect &area, QSize client, const QMargins &frame, QPoint clientAt)

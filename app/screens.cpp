@@ -21,9 +21,7 @@ namespace {
 class InputWhileHidden final : public QObject
 {
 public:
-    explicit InputWhileHidden(QWidget *window)
-        : QObject(window)
-        , m_window(window)
+    explicit InputWhileHidden(QWidget *window) : QObject(window), m_window(window)
     {
         window->installEventFilter(this);
     }
@@ -52,9 +50,7 @@ class FirstFrame final : public QObject
 {
 public:
     FirstFrame(Screen &screen, QWindow *handle)
-        : QObject(handle)
-        , m_screen(screen)
-        , m_handle(handle)
+        : QObject(handle), m_screen(screen), m_handle(handle)
     {
         handle->installEventFilter(this);
     }
@@ -76,9 +72,7 @@ private:
     bool m_armed = false;
 };
 
-Screen::Screen(Screens &screens, const QString &name)
-    : QObject(&screens)
-    , m_screens(screens)
+Screen::Screen(Screens &screens, const QString &name) : QObject(&screens), m_screens(screens)
 {
     setObjectName(name);
     screens.add(this);
@@ -141,8 +135,9 @@ void Screen::keepOnScreen()
     const QRect client = w->geometry();
     const QRect frame = w->frameGeometry();
     if (w->isVisible() && frame != client) {
-        m_screens.m_frameMargins = QMargins(client.left() - frame.left(), client.top() - frame.top(),
-                                            frame.right() - client.right(), frame.bottom() - client.bottom());
+        m_screens.m_frameMargins =
+                QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                         frame.right() - client.right(), frame.bottom() - client.bottom());
     }
     // The screen the window is asked on; where that is on none, the one it would appear on.
     QScreen *screen = QGuiApplication::screenAt(client.center());
@@ -150,8 +145,8 @@ void Screen::keepOnScreen()
         screen = w->screen();
     if (!screen)
         return;
-    const QPoint at = keepWindowWithin(screen->availableGeometry(), client.size(), m_screens.m_frameMargins,
-                                       client.topLeft());
+    const QPoint at = keepWindowWithin(screen->availableGeometry(), client.size(),
+                                       m_screens.m_frameMargins, client.topLeft());
     if (at != client.topLeft())
         w->setGeometry(QRect(at, client.size()));
 }
@@ -204,8 +199,7 @@ bool Screen::eventFilter(QObject *watched, QEvent *event)
 // window: every load used to leave a few hundred bytes behind for good (about 17 KiB a round of
 // the five screens). Without the cache nothing is kept; the style draws its faces afresh, which
 // costs windows this small nothing that shows.
-Screens::Screens(QObject *parent)
-    : QObject(parent)
+Screens::Screens(QObject *parent) : QObject(parent)
 {
     QPixmapCache::setCacheLimit(0);
 }

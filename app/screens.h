@@ -49,9 +49,9 @@ protected:
     // calls showWindow() itself.
     virtual void loadSequence() = 0;
     // The window is about to go: release what it holds (its character) here.
-    virtual void windowClosing() {}
+    virtual void windowClosing() { }
     // The screen's unload handler, run after the window has gone.
-    virtual void unloaded() {}
+    virtual void unloaded() { }
 
     // Makes the window visible without waiting for the load sequence to end.
     void showWindow();

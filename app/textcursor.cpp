@@ -6,8 +6,7 @@
 #include <QStyleHints>
 
 TextCursorRest::TextCursorRest(int blinkForMs, QObject *parent)
-    : QObject(parent)
-    , m_flashMs(QGuiApplication::styleHints()->cursorFlashTime())
+    : QObject(parent), m_flashMs(QGuiApplication::styleHints()->cursorFlashTime())
 {
     m_rest.setSingleShot(true);
     m_rest.setInterval(blinkForMs);
@@ -32,8 +31,7 @@ bool TextCursorRest::eventFilter(QObject *, QEvent *event)
         setBlinking(true);
         m_rest.start();
         break;
-    default:
-        break;
+    default: break;
     }
     return false;
 }

@@ -27,8 +27,7 @@ class FrmCalcular final : public Screen
 {
 public:
     FrmCalcular(Screens &screens, speech::Stage &stage)
-        : Screen(screens, u"FrmCalcular"_s)
-        , m_stage(stage)
+        : Screen(screens, u"FrmCalcular"_s), m_stage(stage)
     {
     }
 
@@ -100,23 +99,24 @@ QWidget *FrmCalcular::createWindow()
 // dropped. Results are never dropped by a key.
 void FrmCalcular::connectKey(QAbstractButton *button, std::function<QStringList(Engine &)> key, Says says)
 {
-    QObject::connect(button, &QAbstractButton::clicked, m_form, [this, button, key = std::move(key), says] {
-        const QStringList spoken = key(m_engine);
-        qCDebug(lcCalculator).noquote() << button->objectName() << "says" << spoken << "shows"
-                                        << m_engine.display();
-        // The display first: it is repainted before the character's balloon and mouth.
-        showDisplay();
-        // A silent key (the conversions) has nothing newer to say: the word before it stays.
-        if (!spoken.isEmpty()) {
-            for (const speech::RequestId stale : std::exchange(m_keyWords, {}))
-                Assistant->Stop(stale);
-        }
-        for (const QString &text : spoken) {
-            const speech::RequestId request = Assistant->Speak(text);
-            if (says == Says::KeyWord)
-                m_keyWords.append(request);
-        }
-    });
+    QObject::connect(button, &QAbstractButton::clicked, m_form,
+                     [this, button, key = std::move(key), says] {
+                         const QStringList spoken = key(m_engine);
+                         qCDebug(lcCalculator).noquote() << button->objectName() << "says" << spoken
+                                                         << "shows" << m_engine.display();
+                         // The display first: it is repainted before the character's balloon and mouth.
+                         showDisplay();
+                         // A silent key (the conversions) has nothing newer to say: the word before it stays.
+                         if (!spoken.isEmpty()) {
+                             for (const speech::RequestId stale : std::exchange(m_keyWords, {}))
+                                 Assistant->Stop(stale);
+                         }
+                         for (const QString &text : spoken) {
+                             const speech::RequestId request = Assistant->Speak(text);
+                             if (says == Says::KeyWord)
+                                 m_keyWords.append(request);
+                         }
+                     });
 }
 
 void FrmCalcular::showDisplay()

@@ -10,14 +10,13 @@
 #include <QPalette>
 #include <QTimer>
 
-CalculatorWindow::CalculatorWindow(QWidget *parent)
-    : QWidget(parent)
+CalculatorWindow::CalculatorWindow(QWidget *parent) : QWidget(parent)
 {
     ui.setupUi(this);
     // A close box and neither minimise nor maximise; the form's minimum and maximum sizes are
     // equal, so the border is fixed.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     // Designer fonts have whole point sizes only.
     QFont keyFont = font();
     keyFont.setPointSizeF(8.25);

@@ -22,14 +22,14 @@ DisplayFit fitDisplayText(const QString &text, const QFont &font, int width)
         for (int pixels = largest; pixels >= DisplayFloorPixels; --pixels) {
             f.setPixelSize(pixels);
             if (QFontMetricsF(f).horizontalAdvance(text) <= width)
-                return {f, text};
+                return { f, text };
         }
     }
     f.setPixelSize(DisplayFloorPixels);
     // Beyond MeasuredTail characters the tail alone is far wider than the label, so eliding just
     // the tail still puts the ellipsis in front.
     const QString tail = text.size() > MeasuredTail ? text.right(MeasuredTail) : text;
-    return {f, QFontMetrics(f).elidedText(tail, Qt::ElideLeft, width)};
+    return { f, QFontMetrics(f).elidedText(tail, Qt::ElideLeft, width) };
 }
 
 QRect DisplayLabel::textRect() const

@@ -22,8 +22,8 @@ qint64 SystemClock::steadyMs() const
 qint64 steadyNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
 }
 
 double SystemClock::secondsSinceMidnight() const
@@ -32,8 +32,7 @@ double SystemClock::secondsSinceMidnight() const
 }
 
 ManualClock::ManualClock(double secondsSinceMidnight, QObject *parent)
-    : Clock(parent)
-    , m_wall(secondsSinceMidnight)
+    : Clock(parent), m_wall(secondsSinceMidnight)
 {
 }
 

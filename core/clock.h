@@ -65,8 +65,8 @@ private:
 // audio's playback reports, which threads compare with each other, and of the benchmarks.
 qint64 steadyNs();
 
-// The clock in use. Until setCurrentClock() is called it is a SystemClock. setCurrentClock(nullptr) goes back
-// to the system clock; the caller keeps ownership of what it installs, and keeps it alive until
-// every pause that started on it has returned.
+// The clock in use. Until setCurrentClock() is called it is a SystemClock. setCurrentClock(nullptr)
+// goes back to the system clock; the caller keeps ownership of what it installs, and keeps it alive
+// until every pause that started on it has returned.
 Clock &currentClock();
 void setCurrentClock(Clock *clock);

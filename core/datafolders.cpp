@@ -7,10 +7,11 @@
 QStringList programDataFolders()
 {
     const QString programFolder = QCoreApplication::applicationDirPath();
-    QStringList folders{programFolder};
-    const QString relative = QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral(BOLACHIM_DATA_DIR_FROM_BIN)));
+    QStringList folders{ programFolder };
+    const QString relative =
+            QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral(BOLACHIM_DATA_DIR_FROM_BIN)));
     const QString configured = QDir::cleanPath(QStringLiteral(BOLACHIM_DATA_DIR));
-    for (const QString &folder : {relative, configured}) {
+    for (const QString &folder : { relative, configured }) {
         if (!folders.contains(folder))
             folders.append(folder);
     }

@@ -11,8 +11,8 @@
 
 namespace Funcoes {
 
-inline QString ChildName;       // the name typed at the first welcome, exactly as typed
-inline QString ScreenTitle;     // the phrase of the practice screen loaded last ("Soma!", ...)
+inline QString ChildName; // the name typed at the first welcome, exactly as typed
+inline QString ScreenTitle; // the phrase of the practice screen loaded last ("Soma!", ...)
 inline double FirstOperand = 0; // operands of the problem drawn last, read back from the boxes
 inline double SecondOperand = 0;
 inline qint16 WelcomeCount = 0; // loads of frmSomar; the welcome is given at the first one

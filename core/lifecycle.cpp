@@ -39,7 +39,7 @@ void endProgram(int exitCode)
     if (!stopRequests)
         stopRequests = new QObject(app);
     QMetaObject::invokeMethod(
-        stopRequests, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+            stopRequests, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
 }
 
 void resetProgramEnding()

@@ -17,10 +17,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A finite, non-zero value rounded to `digits` significant digits.
-struct Rounded {
+struct Rounded
+{
     bool negative;
     std::string mantissa; // the significant digits, without trailing zeros
-    int exponent;         // the power of ten of the first digit
+    int exponent; // the power of ten of the first digit
 };
 
 // Rounds half away from zero, as on paper and on a pocket calculator: 1000000000000005 has 15
@@ -32,11 +33,11 @@ Rounded roundToDigits(double value, int digits)
     // never looks at the C library's locale, which QCoreApplication sets from the environment:
     // on a Brazilian system printf would write "2,5e+00".
     char buffer[800];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                            std::chars_format::scientific, 780);
+    const auto [end, error] =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 780);
     Q_ASSERT(error == std::errc());
     std::string_view s(buffer, std::size_t(end - buffer)); // [-]d.ddd…e(+|-)dd[d]
-    Rounded r{s.front() == '-', {}, 0};
+    Rounded r{ s.front() == '-', {}, 0 };
     if (r.negative)
         s.remove_prefix(1);
     const std::size_t e = s.find('e');
@@ -158,7 +159,7 @@ double TextToNumber(const QString &text)
 
     std::string digits; // significant digits, no leading zeros
     digits.reserve(keptDigits + 24);
-    qint64 scale = 0;   // the value is digits × 10^scale
+    qint64 scale = 0; // the value is digits × 10^scale
     bool anyDigit = false;
     bool point = false;
     bool droppedNonZero = false;

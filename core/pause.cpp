@@ -18,7 +18,6 @@
 #include <limits>
 #include <utility>
 
-
 namespace {
 
 // The event loops of the pauses waiting now, innermost last.
@@ -30,7 +29,6 @@ constexpr qint64 foreverMs = std::numeric_limits<qint64>::max() / 4;
 constexpr qint64 longestTimerMs = 3'600'000;
 
 } // namespace
-
 
 // The wait is measured on the steady clock: setting the computer's clock, or midnight passing,
 // can neither cut short nor stretch the time a child gets to hear the character.
@@ -68,7 +66,8 @@ void pause_detail::pauseUntil(float atLeast, float atMost, const std::function<b
         qCDebug(lcPause) << "pause" << atMost << "s";
 
     QEventLoop loop;
-    bool woken = false; // by our timer, the clock or the waker, rather than by someone stopping every loop
+    bool woken =
+            false; // by our timer, the clock or the waker, rather than by someone stopping every loop
     auto wake = [&loop, &woken] {
         woken = true;
         loop.quit();

@@ -17,7 +17,6 @@
 
 #include <functional>
 
-
 // Waits at least `seconds` while events keep being handled; see the header comment.
 // Pauses nest: an inner pause started by a handler runs to its end before the outer one resumes.
 // A pause of 0 or less (or NaN), or one asked for while the program is ending, returns at once
@@ -45,7 +44,8 @@ void pauseUntil(float atLeast, float atMost, const std::function<bool()> &done, 
 // `atMost` seconds in all. `done` is looked at once the least time is over and again each time
 // `sender` emits `signal`, so a condition that becomes true must come with that signal.
 template<typename Sender, typename Signal>
-void PauseUntil(float atLeast, float atMost, const Sender *sender, Signal signal, const std::function<bool()> &done)
+void PauseUntil(float atLeast, float atMost, const Sender *sender, Signal signal,
+                const std::function<bool()> &done)
 {
     pause_detail::Waker waker;
     QObject::connect(sender, signal, &waker, &pause_detail::Waker::wake);

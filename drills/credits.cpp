@@ -174,9 +174,9 @@ bool Credits::eventFilter(QObject *watched, QEvent *event)
         if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
             return onLabel;
         const bool clicked = m_pressedOn == watched
-            && static_cast<QWidget *>(watched)->rect().contains(
-                static_cast<QMouseEvent *>(event)->position().toPoint())
-            && (onLabel || onBareArea(event));
+                && static_cast<QWidget *>(watched)->rect().contains(
+                        static_cast<QMouseEvent *>(event)->position().toPoint())
+                && (onLabel || onBareArea(event));
         m_pressedOn = nullptr;
         if (clicked && onLabel)
             labelClicked();
@@ -184,8 +184,7 @@ bool Credits::eventFilter(QObject *watched, QEvent *event)
             bareAreaClicked();
         return onLabel;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -22,7 +22,7 @@ namespace {
 // in its "pointSizeF" property, applied here once the form is built.
 void applyFractionalPointSizes(QWidget *form)
 {
-    QList<QWidget *> widgets{form};
+    QList<QWidget *> widgets{ form };
     widgets += form->findChildren<QWidget *>();
     for (QWidget *w : std::as_const(widgets)) {
         const QVariant size = w->property("pointSizeF");
@@ -47,19 +47,42 @@ QWidget *build()
 // Control names do not follow the roles: on frmSub "cmdSomar" leads to multiplication, on frmDiv
 // "cmdDiv" leads to addition. The captions in the forms tell the child what each one does.
 const PracticeScreenInfo practiceScreens[] = {
-    {u"frmSomar", Operation::Addition, u"Soma!", std::nullopt, {127, 102}, u"cmdSomar",
-     {{{u"cmdSub", u"frmSub"}, {u"cmdMulti", u"frmMulti"}, {u"cmdDiv", u"frmDiv"}}},
-     true, build<Ui::frmSomar>},
-    {u"frmSub", Operation::Subtraction, u"Subtração!", QPoint(50, 350), {141, 41}, u"cmdSub",
-     {{{u"Command1", u"frmSomar"}, {u"cmdSomar", u"frmMulti"}, {u"Command2", u"frmDiv"}}},
-     false, build<Ui::frmSub>},
-    {u"frmMulti", Operation::Multiplication, u"Multiplicação!", QPoint(350, 450), {150, 59},
-     u"cmdSomar",
-     {{{u"Command1", u"frmSomar"}, {u"cmdSub", u"frmSub"}, {u"Command2", u"frmDiv"}}},
-     false, build<Ui::frmMulti>},
-    {u"frmDiv", Operation::Division, u"Divisão!", QPoint(350, 350), {151, 89}, u"cmdSomar",
-     {{{u"cmdDiv", u"frmSomar"}, {u"cmdSub", u"frmSub"}, {u"cmdMulti", u"frmMulti"}}},
-     false, build<Ui::frmDiv>},
+    { u"frmSomar",
+      Operation::Addition,
+      u"Soma!",
+      std::nullopt,
+      { 127, 102 },
+      u"cmdSomar",
+      { { { u"cmdSub", u"frmSub" }, { u"cmdMulti", u"frmMulti" }, { u"cmdDiv", u"frmDiv" } } },
+      true,
+      build<Ui::frmSomar> },
+    { u"frmSub",
+      Operation::Subtraction,
+      u"Subtração!",
+      QPoint(50, 350),
+      { 141, 41 },
+      u"cmdSub",
+      { { { u"Command1", u"frmSomar" }, { u"cmdSomar", u"frmMulti" }, { u"Command2", u"frmDiv" } } },
+      false,
+      build<Ui::frmSub> },
+    { u"frmMulti",
+      Operation::Multiplication,
+      u"Multiplicação!",
+      QPoint(350, 450),
+      { 150, 59 },
+      u"cmdSomar",
+      { { { u"Command1", u"frmSomar" }, { u"cmdSub", u"frmSub" }, { u"Command2", u"frmDiv" } } },
+      false,
+      build<Ui::frmMulti> },
+    { u"frmDiv",
+      Operation::Division,
+      u"Divisão!",
+      QPoint(350, 350),
+      { 151, 89 },
+      u"cmdSomar",
+      { { { u"cmdDiv", u"frmSomar" }, { u"cmdSub", u"frmSub" }, { u"cmdMulti", u"frmMulti" } } },
+      false,
+      build<Ui::frmDiv> },
 };
 
 } // namespace

@@ -33,9 +33,7 @@ void pasteFrom(QLineEdit *box, QClipboard::Mode mode)
 class PasteGuard : public QObject
 {
 public:
-    explicit PasteGuard(QLineEdit *box)
-        : QObject(box)
-        , m_box(box)
+    explicit PasteGuard(QLineEdit *box) : QObject(box), m_box(box)
     {
         box->installEventFilter(this);
     }
@@ -67,10 +65,8 @@ protected:
                 return false;
             contextMenu(static_cast<QContextMenuEvent *>(event));
             return true;
-        case QEvent::Drop:
-            return !m_box->isReadOnly() && drop(static_cast<QDropEvent *>(event));
-        default:
-            return false;
+        case QEvent::Drop: return !m_box->isReadOnly() && drop(static_cast<QDropEvent *>(event));
+        default: return false;
         }
     }
 
@@ -81,12 +77,14 @@ private:
     {
         QMenu *menu = m_box->createStandardContextMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        const QString shortcut = u'\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        const QString shortcut =
+                u'\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
         for (QAction *action : menu->actions()) {
             if (!action->text().endsWith(shortcut))
                 continue;
             action->disconnect(m_box);
-            connect(action, &QAction::triggered, m_box, [box = m_box] { pasteFrom(box, QClipboard::Clipboard); });
+            connect(action, &QAction::triggered, m_box,
+                    [box = m_box] { pasteFrom(box, QClipboard::Clipboard); });
             break;
         }
         menu->popup(event->globalPos());

@@ -30,15 +30,12 @@ using namespace Qt::StringLiterals;
 namespace drills {
 
 PracticeContext::PracticeContext(speech::Stage &stage, QStringList folders, QObject *parent)
-    : QObject(parent)
-    , stage(stage)
-    , creditsFolders(std::move(folders))
+    : QObject(parent), stage(stage), creditsFolders(std::move(folders))
 {
 }
 
 EventHook::EventHook(QObject *parent, Handler handler)
-    : QObject(parent)
-    , m_handler(std::move(handler))
+    : QObject(parent), m_handler(std::move(handler))
 {
 }
 
@@ -79,11 +76,8 @@ T *control(QWidget *form, QStringView name)
 
 } // namespace
 
-PracticeScreen::PracticeScreen(Screens &screens, const PracticeScreenInfo &info,
-                               PracticeContext &context)
-    : Screen(screens, info.name.toString())
-    , m_info(info)
-    , m_context(context)
+PracticeScreen::PracticeScreen(Screens &screens, const PracticeScreenInfo &info, PracticeContext &context)
+    : Screen(screens, info.name.toString()), m_info(info), m_context(context)
 {
 }
 
@@ -99,7 +93,7 @@ QWidget *PracticeScreen::createWindow()
     form->setFixedSize(form->size());
     if (m_info.home) {
         QIcon icon;
-        for (int size : {16, 32, 48, 64}) {
+        for (int size : { 16, 32, 48, 64 }) {
             const QString iconFile = u":/icons/%1x%1/bolachim.png"_s.arg(size);
             if (QFile::exists(iconFile))
                 icon.addFile(iconFile, QSize(size, size));
@@ -119,14 +113,14 @@ QWidget *PracticeScreen::createWindow()
     // The signs stand on the screen's own colour, so their colour is chosen for it: the theme's
     // text colour (white under a dark theme) would fade into the olive or the red.
     const QColor screenColour = form->palette().color(QPalette::Window);
-    for (const char16_t *sign : {u"lblMais", u"lblIgual"})
+    for (const char16_t *sign : { u"lblMais", u"lblIgual" })
         setTextColourOn(control<QLabel>(form, sign), screenColour);
 
     m_answer = control<QLineEdit>(form, u"txtResultado");
     keepPastesWithinLength(m_answer);
     m_firstBox = control<QLineEdit>(form, u"txtSoma1");
     m_secondBox = control<QLineEdit>(form, u"txtSoma2");
-    for (QLineEdit *box : {m_firstBox.data(), m_secondBox.data()}) {
+    for (QLineEdit *box : { m_firstBox.data(), m_secondBox.data() }) {
         QPalette p = box->palette();
         p.setColor(QPalette::Base, p.color(QPalette::Button));
         box->setPalette(p);
@@ -343,7 +337,8 @@ void PracticeScreen::farewell()
     stage.stopAll();
     const speech::RequestId goodbye = speak(u"Tchau "_s + Funcoes::ChildName);
     m_context.farewellUnderWay = true;
-    PauseUntil(5, 10, &stage, &speech::Stage::requestDone, [&stage, goodbye] { return !stage.inQueue(goodbye); });
+    PauseUntil(5, 10, &stage, &speech::Stage::requestDone,
+               [&stage, goodbye] { return !stage.inQueue(goodbye); });
     // A second goodbye said meanwhile has already ended the program.
     if (programEnding())
         return;

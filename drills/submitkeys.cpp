@@ -20,9 +20,7 @@ class QueuedKey final : public QKeyEvent
 {
 public:
     QueuedKey(Type type, int key, const QString &text, quint64 batch, QWidget *meantFor)
-        : QKeyEvent(type, key, Qt::NoModifier, text)
-        , batch(batch)
-        , meantFor(meantFor)
+        : QKeyEvent(type, key, Qt::NoModifier, text), batch(batch), meantFor(meantFor)
     {
     }
     const quint64 batch;
@@ -32,9 +30,7 @@ public:
 } // namespace
 
 SubmitKeys::SubmitKeys(QLineEdit *answer, QPushButton *check)
-    : QObject(answer)
-    , m_answer(answer)
-    , m_check(check)
+    : QObject(answer), m_answer(answer), m_check(check)
 {
 }
 
@@ -49,7 +45,8 @@ void SubmitKeys::queue()
     const quint64 batch = ++m_lastBatch;
     const auto post = [target, batch](int key, const QString &text, QWidget *meantFor) {
         QCoreApplication::postEvent(target, new QueuedKey(QEvent::KeyPress, key, text, batch, meantFor));
-        QCoreApplication::postEvent(target, new QueuedKey(QEvent::KeyRelease, key, text, batch, meantFor));
+        QCoreApplication::postEvent(target,
+                                    new QueuedKey(QEvent::KeyRelease, key, text, batch, meantFor));
     };
     post(Qt::Key_Tab, u"\t"_s, m_answer);
     post(Qt::Key_Return, u"\r"_s, m_check);
@@ -79,7 +76,8 @@ bool SubmitKeys::eventFilter(QObject *, QEvent *event)
 void SubmitKeys::dropAndPress(quint64 batch, QWidget *focus)
 {
     m_dropped = batch;
-    qCDebug(lcDrills).noquote() << m_answer->window()->objectName() << "queued Tab and Enter dropped: the focus is on"
+    qCDebug(lcDrills).noquote() << m_answer->window()->objectName()
+                                << "queued Tab and Enter dropped: the focus is on"
                                 << (focus ? focus->objectName() : u"nothing"_s);
     if (m_check)
         m_check->click();

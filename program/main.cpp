@@ -60,10 +60,10 @@ int main(int argc, char *argv[])
     TextCursorRest textCursorRest;
 
     // A character that cannot be loaded: the problem is shown, then the program ends with status 1.
-    speech::Stage stage({.loadFailed = [](const speech::LoadFailure &failure) {
+    speech::Stage stage({ .loadFailed = [](const speech::LoadFailure &failure) {
         QMessageBox::critical(nullptr, QString::fromUtf16(Funcoes::ProgramTitle), failure.message());
         endProgram(1);
-    }});
+    } });
     Screens screens;
     addPracticeScreens(screens, stage);
     addCalculatorScreen(screens, stage);

@@ -6,8 +6,7 @@ namespace speech {
 using namespace Qt::StringLiterals;
 
 AgentCharacter::AgentCharacter(AgentControl &control, const QString &id)
-    : QObject(&control)
-    , m_control(control)
+    : QObject(&control), m_control(control)
 {
     setObjectName(id);
 }
@@ -59,10 +58,7 @@ AgentCharacter *AgentCharacters::Item(const QString &characterId) const
 }
 
 AgentControl::AgentControl(Stage &stage, QObject *window)
-    : QObject(window)
-    , Characters(*this)
-    , m_stage(&stage)
-    , m_id(stage.newOwner(window))
+    : QObject(window), Characters(*this), m_stage(&stage), m_id(stage.newOwner(window))
 {
     setObjectName(u"Agent1"_s);
 }

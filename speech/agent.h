@@ -5,12 +5,13 @@
 // the screen loads the character "Snapper" from "Snapper.acs" and keeps the loaded AgentCharacter
 // as its Assistant, on which it sets LanguageID and calls Show, MoveTo and Speak. Speak queues the
 // text and returns at once; Stop takes back requests that have not begun, never the one being
-// spoken (a screen that is ahead of the voice drops what has gone stale). Behind these calls there is one Stage per program: the one visible
-// character window with its speech balloon, the one queue of utterances in call order, the voice
-// and the audio output. Releasing an AgentControl (its window going away) drops its pending
-// utterances and nobody else's. Nothing here knows any screen, and nothing here makes its caller
-// wait: the voice (libespeak-ng) and the sound server (libpulse) are used on threads of their own,
-// and without either the utterances still take their time, with balloon and animation.
+// spoken (a screen that is ahead of the voice drops what has gone stale). Behind these calls there
+// is one Stage per program: the one visible character window with its speech balloon, the one queue
+// of utterances in call order, the voice and the audio output. Releasing an AgentControl (its
+// window going away) drops its pending utterances and nobody else's. Nothing here knows any screen,
+// and nothing here makes its caller wait: the voice (libespeak-ng) and the sound server (libpulse)
+// are used on threads of their own, and without either the utterances still take their time, with
+// balloon and animation.
 #pragma once
 
 #include <QHash>
@@ -35,9 +36,9 @@ class StagePrivate;
 // A character that could not be loaded.
 struct LoadFailure
 {
-    QString file;        // the file, or the load key when it was found nowhere
+    QString file; // the file, or the load key when it was found nowhere
     QString characterId;
-    QString problem;     // what is wrong, in words for the message box
+    QString problem; // what is wrong, in words for the message box
     // The whole sentence the message box shows.
     QString message() const;
 };
@@ -158,7 +159,7 @@ public:
 
 private:
     friend class AgentControl;
-    explicit AgentCharacters(AgentControl &control) : m_control(control) {}
+    explicit AgentCharacters(AgentControl &control) : m_control(control) { }
     AgentControl &m_control;
     QHash<QString, AgentCharacter *> m_loaded;
 };

@@ -32,7 +32,10 @@ constexpr int firstPositionReadings = 6;
 class Locked
 {
 public:
-    explicit Locked(pa_threaded_mainloop *loop) : m_loop(loop) { pa_threaded_mainloop_lock(m_loop); }
+    explicit Locked(pa_threaded_mainloop *loop) : m_loop(loop)
+    {
+        pa_threaded_mainloop_lock(m_loop);
+    }
     ~Locked() { pa_threaded_mainloop_unlock(m_loop); }
     Locked(const Locked &) = delete;
     Locked &operator=(const Locked &) = delete;
@@ -47,7 +50,7 @@ private:
 // public method that took the lock.
 struct AudioOutput::Private
 {
-    explicit Private(Listener &l) : listener(l) {}
+    explicit Private(Listener &l) : listener(l) { }
 
     Listener &listener;
     pa_threaded_mainloop *loop = nullptr;
@@ -77,10 +80,10 @@ struct AudioOutput::Private
     struct Position
     {
         quint64 seq = 0;
-        qint64 us = 0;        // played at atNs
+        qint64 us = 0; // played at atNs
         qint64 atNs = 0;
         bool running = false; // the clock moved between the last two readings
-        qint64 endUs = 0;     // all that has been handed over: the clock stops there
+        qint64 endUs = 0; // all that has been handed over: the clock stops there
     };
     mutable std::mutex positionLock;
     Position position;
@@ -205,7 +208,7 @@ struct AudioOutput::Private
 
     void createStream()
     {
-        const pa_sample_spec format{PA_SAMPLE_S16LE, uint32_t(cur.rate), 1};
+        const pa_sample_spec format{ PA_SAMPLE_S16LE, uint32_t(cur.rate), 1 };
         cur.stream = pa_stream_new(context, "Snapper", &format, nullptr);
         if (!cur.stream) {
             noDevice(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
@@ -286,12 +289,12 @@ struct AudioOutput::Private
         case PA_CONTEXT_TERMINATED:
             d->contextGone(QString::fromUtf8(pa_strerror(pa_context_errno(c))));
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
-    static void onConnectTimeout(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *userdata)
+    static void onConnectTimeout(pa_mainloop_api *, pa_time_event *, const struct timeval *,
+                                 void *userdata)
     {
         auto *d = static_cast<Private *>(userdata);
         d->api->time_free(d->connectTimer);
@@ -316,8 +319,9 @@ struct AudioOutput::Private
         case PA_STREAM_READY:
             // A device may have come since the last utterance found none.
             d->setState(State::Connected, QString::fromUtf8(pa_context_get_server(d->context)));
-            d->cur.positionTimer = pa_context_rttime_new(d->context, pa_rtclock_now() + firstPositionIntervalUs,
-                                                         &Private::onPositionTimer, d);
+            d->cur.positionTimer =
+                    pa_context_rttime_new(d->context, pa_rtclock_now() + firstPositionIntervalUs,
+                                          &Private::onPositionTimer, d);
             d->pump();
             break;
         case PA_STREAM_FAILED:
@@ -325,8 +329,7 @@ struct AudioOutput::Private
             if (d->context && pa_context_get_state(d->context) == PA_CONTEXT_READY)
                 d->noDevice(QString::fromUtf8(pa_strerror(pa_context_errno(d->context))));
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -357,20 +360,21 @@ struct AudioOutput::Private
             d->readPosition(true);
     }
 
-    static void onPositionTimer(pa_mainloop_api *api, pa_time_event *e, const struct timeval *, void *userdata)
+    static void onPositionTimer(pa_mainloop_api *api, pa_time_event *e, const struct timeval *,
+                                void *userdata)
     {
         auto *d = static_cast<Private *>(userdata);
         if (pa_operation *o = pa_stream_update_timing_info(d->cur.stream, &Private::onTimingInfo, d))
             pa_operation_unref(o);
         const bool starting = ++d->cur.positionReadings < firstPositionReadings;
-        pa_context_rttime_restart(d->context, e,
-                                  pa_rtclock_now() + (starting ? firstPositionIntervalUs : positionIntervalUs));
+        pa_context_rttime_restart(
+                d->context, e,
+                pa_rtclock_now() + (starting ? firstPositionIntervalUs : positionIntervalUs));
         Q_UNUSED(api);
     }
 };
 
-AudioOutput::AudioOutput(Listener &listener)
-    : d(std::make_unique<Private>(listener))
+AudioOutput::AudioOutput(Listener &listener) : d(std::make_unique<Private>(listener))
 {
     d->loop = pa_threaded_mainloop_new();
     d->api = pa_threaded_mainloop_get_api(d->loop);
@@ -403,7 +407,7 @@ void AudioOutput::begin(quint64 seq, int sampleRate)
     d->cur.rate = sampleRate;
     {
         std::lock_guard positionLock(d->positionLock);
-        d->position = Private::Position{seq};
+        d->position = Private::Position{ seq };
     }
     d->ensureContext();
     if (d->cur.seq == seq && d->context && pa_context_get_state(d->context) == PA_CONTEXT_READY)
@@ -415,7 +419,8 @@ void AudioOutput::write(quint64 seq, const qint16 *samples, int count)
     Locked lock(d->loop);
     if (seq != d->cur.seq || count <= 0)
         return;
-    d->cur.pcm.append(reinterpret_cast<const char *>(samples), qsizetype(count) * qsizetype(sizeof(qint16)));
+    d->cur.pcm.append(reinterpret_cast<const char *>(samples),
+                      qsizetype(count) * qsizetype(sizeof(qint16)));
     d->pump();
 }
 

@@ -131,7 +131,8 @@ void Balloon::layOut()
 
 void Balloon::place(const QRect &character, const StageLayout &layout)
 {
-    const QSize body(int(m_textSize.width()) + 2 * padding + 4, int(m_textSize.height()) + 2 * padding + 4);
+    const QSize body(int(m_textSize.width()) + 2 * padding + 4,
+                     int(m_textSize.height()) + 2 * padding + 4);
     const BalloonPlace at = placeBalloon(layout, character, body, tailHeight);
     // Another side or another tail is another picture, also when the size stays the same.
     if (at.side != m_side || at.tip != m_tip) {
@@ -197,14 +198,15 @@ QPainterPath Balloon::outline() const
     // `out` of it towards the character.
     const bool vertical = m_side == BalloonSide::Above || m_side == BalloonSide::Below;
     const qreal base = vertical ? m_tip.x() + 4 : m_tip.y() + 4;
-    const qreal reach = vertical ? qAbs(m_tip.y() - (m_side == BalloonSide::Above ? body.bottom() : body.top()))
-                                 : qAbs(m_tip.x() - (m_side == BalloonSide::Left ? body.right() : body.left()));
+    const qreal reach = vertical
+            ? qAbs(m_tip.y() - (m_side == BalloonSide::Above ? body.bottom() : body.top()))
+            : qAbs(m_tip.x() - (m_side == BalloonSide::Left ? body.right() : body.left()));
     auto at = [&](qreal along, qreal out) -> QPointF {
         switch (m_side) {
-        case BalloonSide::Above: return {base + along, body.bottom() + out};
-        case BalloonSide::Below: return {base + along, body.top() - out};
-        case BalloonSide::Left: return {body.right() + out, base + along};
-        case BalloonSide::Right: return {body.left() - out, base + along};
+        case BalloonSide::Above: return { base + along, body.bottom() + out };
+        case BalloonSide::Below: return { base + along, body.top() - out };
+        case BalloonSide::Left: return { body.right() + out, base + along };
+        case BalloonSide::Right: return { body.left() - out, base + along };
         }
         return {};
     };
@@ -286,7 +288,7 @@ void Balloon::paintEvent(QPaintEvent *)
             said.length = int(m_revealed);
             said.format.setForeground(ink);
             p.setPen(waitingInk);
-            m_layout->draw(&p, textOrigin(), {said});
+            m_layout->draw(&p, textOrigin(), { said });
         }
         return;
     }
@@ -305,8 +307,8 @@ void Balloon::paintEvent(QPaintEvent *)
 
     if (!m_layout)
         return;
-    // The whole text in the waiting ink, and what has been said in full ink: each drawn once, at its first
-    // showing, so that a new word costs copies of pixels only.
+    // The whole text in the waiting ink, and what has been said in full ink: each drawn once, at
+    // its first showing, so that a new word costs copies of pixels only.
     const QPointF origin = textOrigin();
     if (m_waitingText.isNull()) {
         m_waitingText = renderText(waitingInk);

@@ -5,8 +5,8 @@ namespace speech {
 
 namespace {
 
-constexpr QChar hidden(0x2060);       // word joiner
-constexpr QChar afterBreak(0x200B);   // zero-width space, the LF of a CR LF pair
+constexpr QChar hidden(0x2060); // word joiner
+constexpr QChar afterBreak(0x200B); // zero-width space, the LF of a CR LF pair
 
 bool isLineBreak(QChar c)
 {

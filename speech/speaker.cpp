@@ -53,7 +53,7 @@ QList<VoiceEvent> fromFirstSound(QList<VoiceEvent> events, qint64 leftOutMs)
 
 struct SpeakerThread::Worker
 {
-    explicit Worker(SpeakerThread &t) : thread(t), audio(t.m_events) {}
+    explicit Worker(SpeakerThread &t) : thread(t), audio(t.m_events) { }
 
     SpeakerThread &thread;
     AudioOutput audio;
@@ -97,7 +97,7 @@ struct SpeakerThread::Worker
             return {};
         silent = true;
         return u"the %1 voice makes no sound (%2); speaking without it at reading pace"_s.arg(
-            voice.language(), voice.dataFault());
+                voice.language(), voice.dataFault());
     }
 
     bool stopped(quint64 seq) const { return thread.m_ending || seq <= thread.m_stopped; }
@@ -106,7 +106,8 @@ struct SpeakerThread::Worker
     {
         if (stopped(seq))
             return;
-        if (silent || !voice.isReady() || !(voice.setLanguage(language) || voice.setLanguage(u"pt-br"_s))) {
+        if (silent || !voice.isReady()
+            || !(voice.setLanguage(language) || voice.setLanguage(u"pt-br"_s))) {
             thread.m_events.voiceDone(seq, -1);
             return;
         }
@@ -119,25 +120,27 @@ struct SpeakerThread::Worker
         // ahead of the sound, and each report wakes the user-interface thread.
         QList<VoiceEvent> unsent;
         int chunks = 0;
-        const qint64 samples = voice.synthesize(text, [&](const qint16 *pcm, int count, const QList<VoiceEvent> &events) {
-            if (stopped(seq))
-                return false;
-            if (!sounding) {
-                const qint16 *first = std::find_if(pcm, pcm + count,
-                                                   [](qint16 v) { return std::abs(int(v)) > silenceLevel; });
-                leftOut += first - pcm;
-                count -= int(first - pcm);
-                pcm = first;
-                sounding = count > 0;
-            }
-            audible += audibleSamples(pcm, count);
-            unsent += fromFirstSound(events, leftOut * 1000 / voice.sampleRate());
-            if (!unsent.isEmpty() && chunks++ % eventBatchChunks == 0)
-                thread.m_events.voiceEvents(seq, std::exchange(unsent, {}));
-            if (count > 0)
-                audio.write(seq, pcm, count);
-            return true;
-        });
+        const qint64 samples = voice.synthesize(
+                text, [&](const qint16 *pcm, int count, const QList<VoiceEvent> &events) {
+                    if (stopped(seq))
+                        return false;
+                    if (!sounding) {
+                        const qint16 *first = std::find_if(pcm, pcm + count, [](qint16 v) {
+                            return std::abs(int(v)) > silenceLevel;
+                        });
+                        leftOut += first - pcm;
+                        count -= int(first - pcm);
+                        pcm = first;
+                        sounding = count > 0;
+                    }
+                    audible += audibleSamples(pcm, count);
+                    unsent += fromFirstSound(events, leftOut * 1000 / voice.sampleRate());
+                    if (!unsent.isEmpty() && chunks++ % eventBatchChunks == 0)
+                        thread.m_events.voiceEvents(seq, std::exchange(unsent, {}));
+                    if (count > 0)
+                        audio.write(seq, pcm, count);
+                    return true;
+                });
         if (stopped(seq)) {
             audio.cancel(seq);
             return;
@@ -157,9 +160,7 @@ struct SpeakerThread::Worker
     }
 };
 
-SpeakerThread::SpeakerThread(SpeakerEvents &events)
-    : m_events(events)
-    , m_context(new QObject)
+SpeakerThread::SpeakerThread(SpeakerEvents &events) : m_events(events), m_context(new QObject)
 {
     m_thread.setObjectName(u"bolachim-voice"_s);
     m_context->moveToThread(&m_thread);
@@ -176,12 +177,12 @@ SpeakerThread::~SpeakerThread()
 {
     m_ending = true;
     QMetaObject::invokeMethod(
-        m_context,
-        [this] {
-            m_audio = nullptr;
-            m_worker.reset();
-        },
-        Qt::BlockingQueuedConnection);
+            m_context,
+            [this] {
+                m_audio = nullptr;
+                m_worker.reset();
+            },
+            Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
@@ -198,8 +199,7 @@ void SpeakerThread::speak(quint64 seq, const QString &text, const QString &langu
 void SpeakerThread::stop(quint64 seq)
 {
     quint64 old = m_stopped.load();
-    while (old < seq && !m_stopped.compare_exchange_weak(old, seq)) {
-    }
+    while (old < seq && !m_stopped.compare_exchange_weak(old, seq)) { }
     QMetaObject::invokeMethod(m_context, [this, seq] {
         if (m_worker)
             m_worker->audio.cancel(seq);

@@ -39,7 +39,8 @@ public:
     SpeakerThread(const SpeakerThread &) = delete;
     SpeakerThread &operator=(const SpeakerThread &) = delete;
 
-    void speak(quint64 seq, const QString &text, const QString &language, const CharacterArt::Voice &style);
+    void speak(quint64 seq, const QString &text, const QString &language,
+               const CharacterArt::Voice &style);
     // Stops synthesising and playing `seq`.
     void stop(quint64 seq);
     // Microseconds of `seq` played on the audio output.
@@ -51,9 +52,9 @@ private:
     QThread m_thread;
     QObject *m_context;
     std::unique_ptr<Worker> m_worker; // created and destroyed on m_thread
-    std::atomic<AudioOutput *> m_audio{nullptr};
-    std::atomic<quint64> m_stopped{0}; // the highest seq told to stop
-    std::atomic<bool> m_ending{false};
+    std::atomic<AudioOutput *> m_audio{ nullptr };
+    std::atomic<quint64> m_stopped{ 0 }; // the highest seq told to stop
+    std::atomic<bool> m_ending{ false };
 };
 
 } // namespace speech

@@ -54,7 +54,8 @@ constexpr int frameMs = 33;
 // second window beside the screen's.
 QAccessibleInterface *balloonAccessible(const QString &className, QObject *object)
 {
-    if (className == QLatin1StringView(Balloon::staticMetaObject.className()) && object && object->isWidgetType())
+    if (className == QLatin1StringView(Balloon::staticMetaObject.className()) && object
+        && object->isWidgetType())
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::ToolTip);
     return nullptr;
 }
@@ -83,7 +84,8 @@ QString languageCode(int languageId)
     case 2070: return u"pt"_s;
     case 1033: return u"en-us"_s;
     case 2057: return u"en-gb"_s;
-    case 1034: case 3082: return u"es"_s;
+    case 1034:
+    case 3082: return u"es"_s;
     case 1036: return u"fr"_s;
     case 1031: return u"de"_s;
     case 1040: return u"it"_s;
@@ -132,15 +134,15 @@ public:
         quint64 seq = 0;
         Request request;
         enum class Mode { Waiting, Audio, Silent } mode = Mode::Waiting;
-        qint64 silentZeroMs = 0;  // on currentClock(): where position 0 of the silent clock is
-        qint64 durationMs = -1;   // known once synthesis is done
+        qint64 silentZeroMs = 0; // on currentClock(): where position 0 of the silent clock is
+        qint64 durationMs = -1; // known once synthesis is done
         bool voiceDone = false;
         bool audioDone = false;
-        bool timedOnly = false;   // no voice events: the mouth and balloon go by time alone
+        bool timedOnly = false; // no voice events: the mouth and balloon go by time alone
         QList<VoiceEvent> phonemes, words;
         qsizetype phonemeAt = -1, wordAt = -1;
-        QElapsedTimer waiting;    // since synthesis ended, while the audio has not answered
-        QElapsedTimer playing;    // since the audio started
+        QElapsedTimer waiting; // since synthesis ended, while the audio has not answered
+        QElapsedTimer playing; // since the audio started
     };
     struct Loaded
     {
@@ -228,11 +230,26 @@ public:
     {
         post([this, seq, durationMs] { onVoiceDone(seq, durationMs); });
     }
-    void voiceSilent(const QString &reason) override { post([this, reason] { onVoiceSilent(reason); }); }
-    void audioPlaying(quint64 seq, qint64 ns) override { post([this, seq, ns] { onAudioPlaying(seq, ns); }); }
-    void audioSilent(quint64 seq) override { post([this, seq] { onAudioSilent(seq); }); }
-    void audioFinished(quint64 seq) override { post([this, seq] { onAudioFinished(seq); }); }
-    void audioLost(quint64 seq, qint64 us) override { post([this, seq, us] { onAudioLost(seq, us); }); }
+    void voiceSilent(const QString &reason) override
+    {
+        post([this, reason] { onVoiceSilent(reason); });
+    }
+    void audioPlaying(quint64 seq, qint64 ns) override
+    {
+        post([this, seq, ns] { onAudioPlaying(seq, ns); });
+    }
+    void audioSilent(quint64 seq) override
+    {
+        post([this, seq] { onAudioSilent(seq); });
+    }
+    void audioFinished(quint64 seq) override
+    {
+        post([this, seq] { onAudioFinished(seq); });
+    }
+    void audioLost(quint64 seq, qint64 us) override
+    {
+        post([this, seq, us] { onAudioLost(seq, us); });
+    }
     void outputChanged(AudioOutput::State state, const QString &detail) override
     {
         post([state, detail] {
@@ -251,9 +268,7 @@ public:
     void onAudioLost(quint64 seq, qint64 playedUs);
 };
 
-StagePrivate::StagePrivate(Stage &stage, StageOptions o)
-    : q(stage)
-    , options(std::move(o))
+StagePrivate::StagePrivate(Stage &stage, StageOptions o) : q(stage), options(std::move(o))
 {
     tickTimer.setSingleShot(true);
     tickTimer.setTimerType(Qt::PreciseTimer);
@@ -349,12 +364,9 @@ void StagePrivate::ensureWindow()
 qint64 StagePrivate::positionMs() const
 {
     switch (current->mode) {
-    case Current::Mode::Waiting:
-        return 0;
-    case Current::Mode::Audio:
-        return speaker ? speaker->playedUs(current->seq) / 1000 : 0;
-    case Current::Mode::Silent:
-        return currentClock().steadyMs() - current->silentZeroMs;
+    case Current::Mode::Waiting: return 0;
+    case Current::Mode::Audio: return speaker ? speaker->playedUs(current->seq) / 1000 : 0;
+    case Current::Mode::Silent: return currentClock().steadyMs() - current->silentZeroMs;
     }
     return 0;
 }
@@ -387,11 +399,8 @@ bool StagePrivate::eventFilter(QObject *watched, QEvent *event)
     case QEvent::WindowStateChange:
     case QEvent::Move:
     case QEvent::Resize:
-    case QEvent::Close:
-        viewTimer.start(0);
-        break;
-    default:
-        break;
+    case QEvent::Close: viewTimer.start(0); break;
+    default: break;
     }
     return false;
 }
@@ -425,7 +434,8 @@ bool StagePrivate::screensAway() const
         return false;
     for (quint64 owner : showing) {
         const QWidget *w = screenWindows.value(owner);
-        if (!w || (w->isVisible() && !w->isMinimized()) || !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        if (!w || (w->isVisible() && !w->isMinimized())
+            || !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
             return false;
     }
     return true;
@@ -539,8 +549,10 @@ void StagePrivate::dropped(QPoint topLeft)
 {
     const StageLayout l = layout();
     const QSize size = window->art()->size;
-    const QPoint at(qBound(l.area.left(), topLeft.x(), qMax(l.area.left(), l.area.left() + l.area.width() - size.width())),
-                    qBound(l.area.top(), topLeft.y(), qMax(l.area.top(), l.area.top() + l.area.height() - size.height())));
+    const QPoint at(qBound(l.area.left(), topLeft.x(),
+                           qMax(l.area.left(), l.area.left() + l.area.width() - size.width())),
+                    qBound(l.area.top(), topLeft.y(),
+                           qMax(l.area.top(), l.area.top() + l.area.height() - size.height())));
     position = at;
     dragged = true;
     if (at != placed) {
@@ -639,8 +651,8 @@ void StagePrivate::tick()
     int next = -1;
     if (window && window->isOnStage()) {
         const bool byPosition = !c.timedOnly
-                                && (c.mode == Current::Mode::Audio
-                                    || (c.mode == Current::Mode::Silent && currentClock().runsByItself()));
+                && (c.mode == Current::Mode::Audio
+                    || (c.mode == Current::Mode::Silent && currentClock().runsByItself()));
         next = byPosition ? msToNextChange(c, pos) : frameMs;
     } else if (c.mode == Current::Mode::Silent) {
         if (c.durationMs >= 0 && currentClock().runsByItself())
@@ -659,7 +671,8 @@ int StagePrivate::msToNextChange(const Current &c, qint64 pos) const
 {
     constexpr qint64 guardMs = 500;
     qint64 next = c.durationMs > pos ? c.durationMs : pos + guardMs;
-    for (const auto &[events, at] : {std::pair(&c.phonemes, c.phonemeAt), std::pair(&c.words, c.wordAt)}) {
+    for (const auto &[events, at] :
+         { std::pair(&c.phonemes, c.phonemeAt), std::pair(&c.words, c.wordAt) }) {
         if (at + 1 < events->size())
             next = qMin<qint64>(next, events->at(at + 1).audioMs);
     }
@@ -677,8 +690,9 @@ void StagePrivate::animate(qint64 pos)
     if (c.timedOnly) {
         if (talking) {
             // No phonemes to follow: a lively, syllable-paced mouth.
-            static constexpr std::array pattern = {Viseme::Open, Viseme::Other, Viseme::Round, Viseme::Closed,
-                                                   Viseme::Wide, Viseme::Other, Viseme::Open, Viseme::Narrow};
+            static constexpr std::array pattern = { Viseme::Open,   Viseme::Other, Viseme::Round,
+                                                    Viseme::Closed, Viseme::Wide,  Viseme::Other,
+                                                    Viseme::Open,   Viseme::Narrow };
             mouth = pattern[(pos / 110) % qint64(pattern.size())];
         }
         const QString &text = c.request.text;
@@ -793,8 +807,7 @@ void StagePrivate::onAudioLost(quint64 seq, qint64 playedUs)
 // Stage
 
 Stage::Stage(StageOptions options, QObject *parent)
-    : QObject(parent)
-    , d(std::make_unique<StagePrivate>(*this, std::move(options)))
+    : QObject(parent), d(std::make_unique<StagePrivate>(*this, std::move(options)))
 {
 }
 
@@ -819,7 +832,7 @@ QList<QueuedUtterance> Stage::pending() const
     QList<QueuedUtterance> list;
     list.reserve(d->queue.size());
     for (const StagePrivate::Request &r : d->queue)
-        list.append({r.owner, r.text, r.id});
+        list.append({ r.owner, r.text, r.id });
     return list;
 }
 
@@ -841,18 +854,19 @@ bool Stage::inQueue(RequestId request) const
 bool Stage::load(quint64 owner, const QString &characterId, const QString &loadKey)
 {
     const QStringList folders = d->options.characterFolders.isEmpty() ? defaultCharacterFolders()
-                                                                       : d->options.characterFolders;
+                                                                      : d->options.characterFolders;
     const LoadKeyResolution where = resolveLoadKey(loadKey, folders);
     if (where.path.isEmpty()) {
-        d->fail({loadKey, characterId,
-                 u"o arquivo não foi encontrado (procurado em: %1)"_s.arg(where.searched.join(u", "_s))});
+        d->fail({ loadKey, characterId,
+                  u"o arquivo não foi encontrado (procurado em: %1)"_s.arg(
+                          where.searched.join(u", "_s)) });
         return false;
     }
     std::shared_ptr<const CharacterFile> file = d->files.value(where.path);
     if (!file) {
         CharacterFileResult read = readCharacterFile(where.path);
         if (!read.ok()) {
-            d->fail({where.path, characterId, read.error});
+            d->fail({ where.path, characterId, read.error });
             return false;
         }
         file = std::make_shared<const CharacterFile>(std::move(read.file));
@@ -860,10 +874,10 @@ bool Stage::load(quint64 owner, const QString &characterId, const QString &loadK
     }
     const CharacterArt *art = file->find(characterId);
     if (!art) {
-        d->fail({where.path, characterId, u"o arquivo não contém esse personagem"_s});
+        d->fail({ where.path, characterId, u"o arquivo não contém esse personagem"_s });
         return false;
     }
-    d->loaded.insert(owner, {file, art});
+    d->loaded.insert(owner, { file, art });
     d->ensureSpeaker();
     qCDebug(lcSpeech).noquote() << "load:" << characterId << "from" << where.path;
     return true;
@@ -941,7 +955,9 @@ void Stage::stop(quint64 owner)
 
 void Stage::stop(quint64 owner, RequestId request)
 {
-    d->dropWaiting([owner, request](const StagePrivate::Request &r) { return r.owner == owner && r.id == request; });
+    d->dropWaiting([owner, request](const StagePrivate::Request &r) {
+        return r.owner == owner && r.id == request;
+    });
 }
 
 void Stage::stopAll()

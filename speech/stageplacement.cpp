@@ -72,7 +72,7 @@ QPoint placeCharacter(const StageLayout &layout, QSize character, QPoint request
     // covers the fewest of them, then the least of them, then the least of the window, then
     // where it is nearest to the place asked.
     using Cost = std::tuple<int, qint64, qint64, qint64>;
-    Cost bestCost{std::numeric_limits<int>::max(), 0, 0, 0};
+    Cost bestCost{ std::numeric_limits<int>::max(), 0, 0, 0 };
     QPoint bestAt = asked;
     const QList<int> xs = sweep(area.left(), area.left() + area.width() - character.width());
     const QList<int> ys = sweep(area.top(), area.top() + area.height() - character.height());
@@ -87,7 +87,7 @@ QPoint placeCharacter(const StageLayout &layout, QSize character, QPoint request
                     covered += a;
                 }
             }
-            const Cost cost{hit, covered, overlapArea(r, window), distance2(r.topLeft(), asked)};
+            const Cost cost{ hit, covered, overlapArea(r, window), distance2(r.topLeft(), asked) };
             if (cost < bestCost) {
                 bestCost = cost;
                 bestAt = r.topLeft();
@@ -103,10 +103,10 @@ QPoint balloonTarget(const QRect &character, BalloonSide side)
     const int headY = character.top() + character.height() * 27 / 100;
     const int inset = character.width() / 5;
     switch (side) {
-    case BalloonSide::Above: return {character.center().x(), character.top() + 8};
-    case BalloonSide::Left: return {character.left() + inset, headY};
-    case BalloonSide::Right: return {character.right() - inset, headY};
-    case BalloonSide::Below: return {character.center().x(), character.bottom() - 8};
+    case BalloonSide::Above: return { character.center().x(), character.top() + 8 };
+    case BalloonSide::Left: return { character.left() + inset, headY };
+    case BalloonSide::Right: return { character.right() - inset, headY };
+    case BalloonSide::Below: return { character.center().x(), character.bottom() - 8 };
     }
     return character.center();
 }
@@ -117,8 +117,8 @@ BalloonPlace placeBalloon(const StageLayout &layout, const QRect &character, QSi
     using Cost = std::tuple<bool, qint64, qint64, int, int>;
     std::optional<Cost> bestCost;
     BalloonPlace best;
-    const std::array<BalloonSide, 4> order = {BalloonSide::Above, BalloonSide::Left, BalloonSide::Right,
-                                              BalloonSide::Below};
+    const std::array<BalloonSide, 4> order = { BalloonSide::Above, BalloonSide::Left,
+                                               BalloonSide::Right, BalloonSide::Below };
     for (int rank = 0; rank < int(order.size()); ++rank) {
         const BalloonSide side = order[rank];
         const bool vertical = side == BalloonSide::Above || side == BalloonSide::Below;
@@ -130,14 +130,16 @@ BalloonPlace placeBalloon(const StageLayout &layout, const QRect &character, QSi
         const int length = vertical ? whole.width() : whole.height();
         const int along = vertical ? target.x() : target.y();
         const int room = qMin(tailRoom, length / 2);
-        const std::array<int, 3> starts = {along - length / 2, along - length + room, along - room};
+        const std::array<int, 3> starts = { along - length / 2, along - length + room, along - room };
         for (int slide = 0; slide < int(starts.size()); ++slide) {
             QPoint topLeft;
             switch (side) {
-            case BalloonSide::Above: topLeft = {starts[slide], target.y() - whole.height()}; break;
-            case BalloonSide::Below: topLeft = {starts[slide], target.y()}; break;
-            case BalloonSide::Left: topLeft = {target.x() - whole.width(), starts[slide]}; break;
-            case BalloonSide::Right: topLeft = {target.x(), starts[slide]}; break;
+            case BalloonSide::Above:
+                topLeft = { starts[slide], target.y() - whole.height() };
+                break;
+            case BalloonSide::Below: topLeft = { starts[slide], target.y() }; break;
+            case BalloonSide::Left: topLeft = { target.x() - whole.width(), starts[slide] }; break;
+            case BalloonSide::Right: topLeft = { target.x(), starts[slide] }; break;
             }
             // Along the side it may move to stay on the screen, as long as the tail still fits.
             const QPoint onScreen = keepWithin(area, whole, topLeft);
@@ -150,7 +152,7 @@ BalloonPlace placeBalloon(const StageLayout &layout, const QRect &character, QSi
             qint64 onControls = 0;
             for (const QRect &c : layout.controls)
                 onControls += overlapArea(r, c);
-            const Cost cost{!area.contains(r), onControls, overlapArea(r, layout.window), rank, slide};
+            const Cost cost{ !area.contains(r), onControls, overlapArea(r, layout.window), rank, slide };
             if (!bestCost || cost < *bestCost) {
                 bestCost = cost;
                 best.side = side;
@@ -165,10 +167,10 @@ BalloonPlace placeBalloon(const StageLayout &layout, const QRect &character, QSi
     const int w = best.rect.width(), h = best.rect.height();
     const int roomX = qMin(tailRoom, w / 2), roomY = qMin(tailRoom, h / 2);
     switch (best.side) {
-    case BalloonSide::Above: best.tip = {qBound(roomX, target.x(), w - roomX), h - 1}; break;
-    case BalloonSide::Below: best.tip = {qBound(roomX, target.x(), w - roomX), 0}; break;
-    case BalloonSide::Left: best.tip = {w - 1, qBound(roomY, target.y(), h - roomY)}; break;
-    case BalloonSide::Right: best.tip = {0, qBound(roomY, target.y(), h - roomY)}; break;
+    case BalloonSide::Above: best.tip = { qBound(roomX, target.x(), w - roomX), h - 1 }; break;
+    case BalloonSide::Below: best.tip = { qBound(roomX, target.x(), w - roomX), 0 }; break;
+    case BalloonSide::Left: best.tip = { w - 1, qBound(roomY, target.y(), h - roomY) }; break;
+    case BalloonSide::Right: best.tip = { 0, qBound(roomY, target.y(), h - roomY) }; break;
     }
     return best;
 }

@@ -20,8 +20,8 @@ namespace speech {
 // What the stage knows of the desktop when it places the character.
 struct StageLayout
 {
-    QRect area;            // the available area of the screen that holds the window on view
-    QRect window;          // that window's frame; empty when no window of ours is on view
+    QRect area; // the available area of the screen that holds the window on view
+    QRect window; // that window's frame; empty when no window of ours is on view
     QList<QRect> controls; // its controls (buttons, boxes, labels), in screen pixels
 };
 
@@ -36,8 +36,8 @@ enum class BalloonSide { Above, Left, Right, Below };
 struct BalloonPlace
 {
     BalloonSide side = BalloonSide::Above;
-    QRect rect;   // the whole balloon, tail included
-    QPoint tip;   // where the tail ends, in the balloon's own pixels
+    QRect rect; // the whole balloon, tail included
+    QPoint tip; // where the tail ends, in the balloon's own pixels
 };
 
 // Where a balloon of `body` size (without its tail, which adds `tail` pixels on the side facing

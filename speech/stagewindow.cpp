@@ -83,9 +83,7 @@ class WindowLossWatcher final : public QObject, public QAbstractNativeEventFilte
 {
 public:
     WindowLossWatcher(QWidget *window, std::function<void(bool)> lost)
-        : QObject(window)
-        , m_window(window)
-        , m_lost(std::move(lost))
+        : QObject(window), m_window(window), m_lost(std::move(lost))
     {
         window->installEventFilter(this);
         QCoreApplication::instance()->installNativeEventFilter(this);
@@ -120,8 +118,7 @@ public:
             if (reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window == id)
                 report(true);
             break;
-        default:
-            break;
+        default: break;
         }
         return false;
     }
@@ -131,7 +128,8 @@ private:
     void report(bool destroyed)
     {
         m_ownUnmaps = 0;
-        QMetaObject::invokeMethod(this, [this, destroyed] { m_lost(destroyed); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+                this, [this, destroyed] { m_lost(destroyed); }, Qt::QueuedConnection);
     }
 
     QWidget *m_window;
@@ -181,8 +179,7 @@ void raiseStageWindow(QWidget *window)
         window->raise();
 }
 
-CharacterWindow::CharacterWindow(QWidget *parent)
-    : QWidget(parent, stageWindowFlags)
+CharacterWindow::CharacterWindow(QWidget *parent) : QWidget(parent, stageWindowFlags)
 {
     setObjectName(QStringLiteral("characterWindow"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -270,12 +267,13 @@ void CharacterWindow::renderLayers()
         if (shown.isEmpty())
             return Layer{};
         // In art pixels, rounded outwards to whole pixels of the screen.
-        const QRect rect = QRectF(QPointF(shown.topLeft()) / ratio, QSizeF(shown.size()) / ratio).toAlignedRect();
-        QPixmap pixmap = QPixmap::fromImage(image.copy(QRectF(QPointF(rect.topLeft()) * ratio,
-                                                              QSizeF(rect.size()) * ratio).toAlignedRect()));
+        const QRect rect =
+                QRectF(QPointF(shown.topLeft()) / ratio, QSizeF(shown.size()) / ratio).toAlignedRect();
+        QPixmap pixmap = QPixmap::fromImage(image.copy(
+                QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio).toAlignedRect()));
         pixmap.setDevicePixelRatio(ratio);
         area |= rect;
-        return Layer{pixmap, rect};
+        return Layer{ pixmap, rect };
     };
     m_eyesArea = m_mouthArea = QRect();
     m_eyes[int(Eyes::Open)] = layer(m_art->eyesOpen, m_eyesArea);
@@ -312,7 +310,7 @@ void CharacterWindow::paintEvent(QPaintEvent *)
     p.setTransform(frameTransform());
     const QPoint origin(margin, margin);
     p.drawPixmap(QRect(origin, m_art->size), m_body);
-    for (const Layer *layer : {&m_mouths[int(m_mouth)], &m_eyes[int(m_eyesShown)]}) {
+    for (const Layer *layer : { &m_mouths[int(m_mouth)], &m_eyes[int(m_eyesShown)] }) {
         if (!layer->pixmap.isNull())
             p.drawPixmap(layer->rect.translated(origin), layer->pixmap);
     }
@@ -397,7 +395,8 @@ void CharacterWindow::moveCharacter(QPoint topLeft)
     m_glide.stop();
     m_tilt = 0;
     // Just appearing: appear right there instead of walking off from where it was.
-    const bool appearing = m_appear.state() == QAbstractAnimation::Running && m_appear.currentTime() < 120;
+    const bool appearing =
+            m_appear.state() == QAbstractAnimation::Running && m_appear.currentTime() < 120;
     // Where the compositor places the window, a walk would only move the balloon away from it.
     if (!m_onStage || !isVisible() || appearing || windowSystemPlacesWindows()) {
         move(target);
@@ -444,7 +443,8 @@ void CharacterWindow::setAway(bool away)
 void CharacterWindow::mousePressEvent(QMouseEvent *event)
 {
     renderLayers();
-    if (event->button() != Qt::LeftButton || !m_onStage || !onBody(m_body, frameTransform(), event->position(), margin)) {
+    if (event->button() != Qt::LeftButton || !m_onStage
+        || !onBody(m_body, frameTransform(), event->position(), margin)) {
         event->ignore();
         return;
     }

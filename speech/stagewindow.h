@@ -49,8 +49,9 @@ void watchWindowLoss(QWidget *window, std::function<void(bool destroyed)> lost);
 // lets through (measured under openbox, openbox with picom, and xfwm4): so these windows bypass
 // the window manager. Nothing frames, lists, focuses or closes them then; the stage itself keeps
 // them above the child's windows and hides them with those.
-inline constexpr Qt::WindowFlags stageWindowFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-    | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint | Qt::X11BypassWindowManagerHint;
+inline constexpr Qt::WindowFlags stageWindowFlags = Qt::Tool | Qt::FramelessWindowHint
+        | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint
+        | Qt::X11BypassWindowManagerHint;
 
 class CharacterWindow : public QWidget
 {
@@ -138,8 +139,8 @@ private:
     Viseme m_mouth = Viseme::Rest;
     Eyes m_eyesShown = Eyes::Open;
 
-    QVariantAnimation m_appear;  // 0 → 1 appearing, 1 → 0 leaving
-    QVariantAnimation m_glide;   // 0 → 1 along the way
+    QVariantAnimation m_appear; // 0 → 1 appearing, 1 → 0 leaving
+    QVariantAnimation m_glide; // 0 → 1 along the way
     QPoint m_glideFrom, m_glideTo;
     qreal m_waddleSteps = 0;
     qreal m_scale = 1, m_opacity = 1, m_tilt = 0;

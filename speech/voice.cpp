@@ -27,7 +27,7 @@ namespace speech {
 
 using namespace Qt::StringLiterals;
 
-std::atomic<bool> Voice::s_taken{false};
+std::atomic<bool> Voice::s_taken{ false };
 
 namespace {
 
@@ -55,20 +55,27 @@ Viseme visemeForPhoneme(QStringView p)
     if (p.isEmpty() || p.startsWith(u'_'))
         return Viseme::Closed;
     switch (p.front().unicode()) {
-    case u'p': case u'b': case u'm':
-        return Viseme::Closed;
-    case u'f': case u'v':
-        return Viseme::LipBite;
-    case u'a': case u'&': case u'6': case u'A':
-        return Viseme::Open;
-    case u'e': case u'E': case u'i': case u'I': case u'j': case u'y':
-        return Viseme::Wide;
-    case u'o': case u'O':
-        return Viseme::Round;
-    case u'u': case u'U': case u'w':
-        return Viseme::Narrow;
-    default:
-        return Viseme::Other;
+    case u'p':
+    case u'b':
+    case u'm': return Viseme::Closed;
+    case u'f':
+    case u'v': return Viseme::LipBite;
+    case u'a':
+    case u'&':
+    case u'6':
+    case u'A': return Viseme::Open;
+    case u'e':
+    case u'E':
+    case u'i':
+    case u'I':
+    case u'j':
+    case u'y': return Viseme::Wide;
+    case u'o':
+    case u'O': return Viseme::Round;
+    case u'u':
+    case u'U':
+    case u'w': return Viseme::Narrow;
+    default: return Viseme::Other;
     }
 }
 
@@ -96,10 +103,11 @@ bool Voice::initialize(QString *reason)
         m_owner = true;
     }
     // Synchronous: the PCM comes to our callback, on the calling thread. 100 ms buffers: the first
-    // one is made in a fraction of a millisecond, and fewer calls cost less. DONT_EXIT: missing data
-    // must not end the program.
-    static const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr,
-                                              espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_DONT_EXIT);
+    // one is made in a fraction of a millisecond, and fewer calls cost less. DONT_EXIT: missing
+    // data must not end the program.
+    static const int rate =
+            espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr,
+                              espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0) {
         if (reason)
             *reason = u"espeak-ng could not start (its data is missing?)"_s;
@@ -148,16 +156,17 @@ int synthCallback(short *wav, int count, espeak_EVENT *events)
         if (e->type == espeakEVENT_WORD && e->length > 0) {
             // 1-based code point position in the text we gave.
             const int cp = qBound(0, e->text_position - 1, int(s->utf16Index.size()) - 1);
-            const int cpEnd = qBound(0, e->text_position - 1 + e->length, int(s->utf16Index.size()) - 1);
-            out.append({VoiceEvent::Word, e->audio_position, s->utf16Index[cp],
-                        s->utf16Index[cpEnd] - s->utf16Index[cp], Viseme::Rest});
+            const int cpEnd =
+                    qBound(0, e->text_position - 1 + e->length, int(s->utf16Index.size()) - 1);
+            out.append({ VoiceEvent::Word, e->audio_position, s->utf16Index[cp],
+                         s->utf16Index[cpEnd] - s->utf16Index[cp], Viseme::Rest });
         } else if (e->type == espeakEVENT_PHONEME) {
             char name[sizeof e->id.string + 1] = {};
             memcpy(name, e->id.string, sizeof e->id.string);
-            out.append({VoiceEvent::Phoneme, e->audio_position, 0, 0,
-                        visemeForPhoneme(QString::fromLatin1(name))});
+            out.append({ VoiceEvent::Phoneme, e->audio_position, 0, 0,
+                         visemeForPhoneme(QString::fromLatin1(name)) });
         } else if (e->type == espeakEVENT_END) {
-            out.append({VoiceEvent::Phoneme, e->audio_position, 0, 0, Viseme::Closed});
+            out.append({ VoiceEvent::Phoneme, e->audio_position, 0, 0, Viseme::Closed });
         }
     }
     if (!s)
@@ -180,7 +189,7 @@ qint64 Voice::synthesize(const QString &text, const Chunk &chunk)
     if (m_sampleRate <= 0)
         return -1;
     const std::u32string codePoints = text.toStdU32String();
-    Synthesis s{&chunk, &codePoints, {}, 0, false};
+    Synthesis s{ &chunk, &codePoints, {}, 0, false };
     s.utf16Index.reserve(qsizetype(codePoints.size()) + 1);
     int u16 = 0;
     for (char32_t c : codePoints) {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The voice: libespeak-ng, used in-process. espeak-ng keeps its state in the process and is not
-// thread-safe, so exactly one Voice may exist at a time, and every call on it must come from the one
-// thread that owns it (never the user-interface thread: initialisation reads the voice data from
-// disk). Synthesis hands out the PCM as it is made, with the word and phoneme events that say what is
-// being said at which moment.
+// thread-safe, so exactly one Voice may exist at a time, and every call on it must come from the
+// one thread that owns it (never the user-interface thread: initialisation reads the voice data
+// from disk). Synthesis hands out the PCM as it is made, with the word and phoneme events that say
+// what is being said at which moment.
 #pragma once
 
 #include "speech/characterfile/characterfile.h"
@@ -19,10 +19,10 @@ namespace speech {
 struct VoiceEvent
 {
     enum Kind { Word, Phoneme } kind;
-    int audioMs;       // from the start of the utterance
-    int textPosition;  // Word: where the word starts in the voiced text (0-based QString index)
-    int textLength;    // Word: its length
-    Viseme viseme;     // Phoneme: the mouth shape it makes
+    int audioMs; // from the start of the utterance
+    int textPosition; // Word: where the word starts in the voiced text (0-based QString index)
+    int textLength; // Word: its length
+    Viseme viseme; // Phoneme: the mouth shape it makes
 };
 
 // The mouth shape of an espeak-ng phoneme mnemonic (as in its Portuguese phoneme table).
@@ -49,7 +49,8 @@ public:
 
     // Receives the PCM (16-bit mono at sampleRate()) and events as they are made; return false to
     // stop the synthesis.
-    using Chunk = std::function<bool(const qint16 *samples, int count, const QList<VoiceEvent> &events)>;
+    using Chunk =
+            std::function<bool(const qint16 *samples, int count, const QList<VoiceEvent> &events)>;
     // Synthesises `text` and returns the number of samples made, or -1 if synthesis failed.
     qint64 synthesize(const QString &text, const Chunk &chunk);
     // What the voice would say for `text`, as espeak-ng's phoneme mnemonics, without making a

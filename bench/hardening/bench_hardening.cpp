@@ -109,7 +109,7 @@ std::function<bool()> waitMs(int ms)
 
 struct Run
 {
-    WholeProgram program{{.stage = programStage(), .pausesPass = false, .answerNameBox = false}};
+    WholeProgram program{ { .stage = programStage(), .pausesPass = false, .answerNameBox = false } };
     QTimer time;
     StallMeter meter;
 
@@ -133,7 +133,10 @@ double answers(const QList<std::pair<QString, bool>> &answers) // text, pasted
     Run run;
     run.showWithoutWelcome(u"frmSub"_s);
     QList<std::function<bool()>> steps;
-    steps << waitMs(200) << [&] { run.meter.start(); return true; };
+    steps << waitMs(200) << [&] {
+        run.meter.start();
+        return true;
+    };
     for (const auto &[text, pasted] : answers) {
         auto asked = std::make_shared<qsizetype>(0);
         steps << [&run, text = text, pasted = pasted] {
@@ -153,12 +156,15 @@ double answers(const QList<std::pair<QString, bool>> &answers) // text, pasted
         // The feedback, its pause, and the next question.
         steps << [&run, asked] {
             return run.program.spoken.size() >= *asked + 2
-                && run.program.spoken.last().startsWith(u"Quanto é ");
+                    && run.program.spoken.last().startsWith(u"Quanto é ");
         };
         steps << waitMs(100);
     }
     double worst = 0;
-    steps << [&] { worst = run.meter.stop(); return true; };
+    steps << [&] {
+        worst = run.meter.stop();
+        return true;
+    };
     runSteps(&run.program, steps);
     return worst;
 }
@@ -212,20 +218,22 @@ double calculator(int digits)
         };
     };
     const auto entry = [&] {
-        QList<std::function<bool()>> typing{key(Qt::Key_Delete, QString()), key(Qt::Key_Period, u"."_s)};
+        QList<std::function<bool()>> typing{ key(Qt::Key_Delete, QString()),
+                                             key(Qt::Key_Period, u"."_s) };
         for (int i = 0; i < digits; ++i) {
             const int d = 1 + i % 9;
             typing << key(Qt::Key(Qt::Key_0 + d), QString::number(d));
         }
         return typing;
     };
-    QList<std::function<bool()>> steps{[&] {
+    QList<std::function<bool()>> steps{ [&] {
         run.meter.start();
         return true;
-    }};
-    const QStringList buttons{u"cmd5"_s, u"cmddecimal"_s, u"CmdPlus"_s, u"CmdMinus"_s, u"CmdMultiply"_s,
-                              u"CmdDivide"_s, u"CmdEqual"_s, u"cmdSqr"_s, u"cmdSqrt"_s, u"CmdC2F"_s,
-                              u"CmdF2C"_s, u"CmdToggle"_s, u"CmdClear"_s, u"CmdClearAll"_s};
+    } };
+    const QStringList buttons{ u"cmd5"_s,        u"cmddecimal"_s, u"CmdPlus"_s,  u"CmdMinus"_s,
+                               u"CmdMultiply"_s, u"CmdDivide"_s,  u"CmdEqual"_s, u"cmdSqr"_s,
+                               u"cmdSqrt"_s,     u"CmdC2F"_s,     u"CmdF2C"_s,   u"CmdToggle"_s,
+                               u"CmdClear"_s,    u"CmdClearAll"_s };
     for (const QString &button : buttons) {
         steps += entry();
         steps << [&run, button] {
@@ -263,7 +271,7 @@ qint64 heapKiB()
 
 void memory(int rounds)
 {
-    WholeProgram program{{.stage = programStage()}};
+    WholeProgram program{ { .stage = programStage() } };
     program.start(u"Ana"_s);
     playRounds(program, 100);
     program.spoken.clear();
@@ -274,14 +282,16 @@ void memory(int rounds)
     playRounds(program, rounds, [&program](int) { program.spoken.clear(); });
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     malloc_trim(0);
-    std::printf("%lld %lld %lld %lld\n", (long long)rssBefore, (long long)residentKiB(), (long long)heapBefore,
-                (long long)heapKiB());
+    std::printf("%lld %lld %lld %lld\n", (long long)rssBefore, (long long)residentKiB(),
+                (long long)heapBefore, (long long)heapKiB());
 }
 
 int usage()
 {
-    std::fprintf(stderr, "usage: bench_hardening answer-paste-digits N | answer-paste-scripts N | answer-odd 0 | answer-typed 0 | "
-                         "name N | calculator N | memory ROUNDS\n");
+    std::fprintf(stderr,
+                 "usage: bench_hardening answer-paste-digits N | answer-paste-scripts N | "
+                 "answer-odd 0 | answer-typed 0 | "
+                 "name N | calculator N | memory ROUNDS\n");
     return 2;
 }
 
@@ -302,15 +312,20 @@ int main(int argc, char *argv[])
     });
 
     if (std::strcmp(what, "answer-paste-digits") == 0) {
-        std::printf("%.3f\n", answers({{QString(n, u'7'), true}}));
+        std::printf("%.3f\n", answers({ { QString(n, u'7'), true } }));
     } else if (std::strcmp(what, "answer-paste-scripts") == 0) {
         const QString mix = u"7 ש ع 😀 a\u202e"_s;
-        std::printf("%.3f\n", answers({{mix.repeated(n / mix.size() + 1).left(n), true}}));
+        std::printf("%.3f\n", answers({ { mix.repeated(n / mix.size() + 1).left(n), true } }));
     } else if (std::strcmp(what, "answer-odd") == 0) {
-        std::printf("%.3f\n", answers({{u"\u0001 9 \u0007"_s, true}, {u"😀👩‍👩‍👧"_s, false}, {u"שלום"_s, false},
-                                       {u"\u202e81"_s, true}, {u"٩"_s, false}, {u"9\t\r\n"_s, true}}));
+        std::printf("%.3f\n",
+                    answers({ { u"\u0001 9 \u0007"_s, true },
+                              { u"😀👩‍👩‍👧"_s, false },
+                              { u"שלום"_s, false },
+                              { u"\u202e81"_s, true },
+                              { u"٩"_s, false },
+                              { u"9\t\r\n"_s, true } }));
     } else if (std::strcmp(what, "answer-typed") == 0) {
-        std::printf("%.3f\n", answers({{u"12"_s, false}}));
+        std::printf("%.3f\n", answers({ { u"12"_s, false } }));
     } else if (std::strcmp(what, "name") == 0) {
         std::printf("%.3f\n", name(n));
     } else if (std::strcmp(what, "calculator") == 0) {

@@ -74,8 +74,8 @@ int main(int argc, char *argv[])
     } else if (std::strcmp(what, "idle") == 0) {
         measureWait([amount] {
             QEventLoop loop;
-            QTimer::singleShot(std::chrono::milliseconds(qint64(amount * 1000)), Qt::PreciseTimer, &loop,
-                               &QEventLoop::quit);
+            QTimer::singleShot(std::chrono::milliseconds(qint64(amount * 1000)), Qt::PreciseTimer,
+                               &loop, &QEventLoop::quit);
             loop.exec();
         });
     } else if (std::strcmp(what, "textnumber") == 0) {

@@ -45,25 +45,30 @@ const QStringList sentences = {
     u" 1.5 ao quadrado"_s,
 };
 // BENCH_RUNS sets both counts.
-const int repetitions = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 15;
-const int coldRuns = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 9;
-const speech::CharacterArt::Voice snapperVoice{150, 62, 70};
+const int repetitions = qEnvironmentVariableIntValue("BENCH_RUNS") > 0
+        ? qEnvironmentVariableIntValue("BENCH_RUNS")
+        : 15;
+const int coldRuns = qEnvironmentVariableIntValue("BENCH_RUNS") > 0
+        ? qEnvironmentVariableIntValue("BENCH_RUNS")
+        : 9;
+const speech::CharacterArt::Voice snapperVoice{ 150, 62, 70 };
 
 // One Speak on a fresh stage, as at start-up; prints the milliseconds to the first audio buffer,
 // from the stage's creation and from the Speak call.
 int coldRun()
 {
     const qint64 created = steadyNs();
-    speech::Stage stage({.window = false, .voice = true});
+    speech::Stage stage({ .window = false, .voice = true });
     QObject window;
     speech::AgentControl agent(stage, &window);
     speech::AgentCharacter *assistant = speech::setUpCharacter(agent, std::nullopt);
     int status = 2;
-    speech::StageDiagnostics::setFirstAudioProbe(stage, [&](const QString &, qint64 speakNs, qint64 audioNs) {
-        std::printf("%.3f %.3f\n", (audioNs - created) / 1e6, (audioNs - speakNs) / 1e6);
-        status = 0;
-        QCoreApplication::quit();
-    });
+    speech::StageDiagnostics::setFirstAudioProbe(
+            stage, [&](const QString &, qint64 speakNs, qint64 audioNs) {
+                std::printf("%.3f %.3f\n", (audioNs - created) / 1e6, (audioNs - speakNs) / 1e6);
+                status = 0;
+                QCoreApplication::quit();
+            });
     assistant->Speak(u"Vamos brincar um pouco com Soma!"_s);
     QTimer::singleShot(5000, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
@@ -89,7 +94,7 @@ QList<QList<double>> runChildren(const QString &mode, int runs)
     QList<QList<double>> results;
     for (int i = 0; i < runs; ++i) {
         QProcess p;
-        p.start(QCoreApplication::applicationFilePath(), {mode});
+        p.start(QCoreApplication::applicationFilePath(), { mode });
         if (!p.waitForFinished(20000) || p.exitCode() != 0)
             continue;
         QList<double> values;
@@ -125,14 +130,15 @@ int main(int argc, char *argv[])
     // Speak → first buffer, each sentence again and again on a stage that is up and connected.
     QHash<QString, QList<double>> firstBuffer;
     {
-        speech::Stage stage({.window = false, .voice = true});
+        speech::Stage stage({ .window = false, .voice = true });
         QObject window;
         speech::AgentControl agent(stage, &window);
         speech::AgentCharacter *assistant = speech::setUpCharacter(agent, std::nullopt);
         double last = -1;
-        speech::StageDiagnostics::setFirstAudioProbe(stage, [&](const QString &, qint64 speakNs, qint64 audioNs) {
-            last = (audioNs - speakNs) / 1e6;
-        });
+        speech::StageDiagnostics::setFirstAudioProbe(
+                stage, [&](const QString &, qint64 speakNs, qint64 audioNs) {
+                    last = (audioNs - speakNs) / 1e6;
+                });
         auto measure = [&](const QString &text) {
             last = -1;
             QEventLoop loop;
@@ -153,7 +159,8 @@ int main(int argc, char *argv[])
             return last;
         };
         if (measure(u"Olá"_s) < 0) {
-            std::fprintf(stderr, "bench_speech: no sound server took the voice (is PULSE_SERVER set?)\n");
+            std::fprintf(stderr,
+                         "bench_speech: no sound server took the voice (is PULSE_SERVER set?)\n");
             return 2;
         }
         for (int r = 0; r < repetitions; ++r)
@@ -173,7 +180,9 @@ int main(int argc, char *argv[])
                 const QString reading = speech::readAloud(s).text;
                 QElapsedTimer t;
                 t.start();
-                voice.synthesize(reading, [](const qint16 *, int, const QList<speech::VoiceEvent> &) { return true; });
+                voice.synthesize(reading, [](const qint16 *, int, const QList<speech::VoiceEvent> &) {
+                    return true;
+                });
                 whole[s] << t.nsecsElapsed() / 1e6;
             }
         }
@@ -198,22 +207,26 @@ int main(int argc, char *argv[])
         const bool met = m >= 0 && m < target.mid(2).section(u' ', 0, 0).toDouble();
         if (!met)
             missed << figure;
-        std::printf("| %s | %s | %s | %s | %s%s |\n", qPrintable(figure), qPrintable(ms(m)), qPrintable(ms(base)),
-                    qPrintable(ratio), qPrintable(target), met ? " ✔" : " ✘ missed");
+        std::printf("| %s | %s | %s | %s | %s%s |\n", qPrintable(figure), qPrintable(ms(m)),
+                    qPrintable(ms(base)), qPrintable(ratio), qPrintable(target),
+                    met ? " ✔" : " ✘ missed");
     };
     for (const QString &s : sentences) {
         all << firstBuffer[s];
         allWhole << whole[s];
-        row(u"Speak → first audio buffer, %1"_s.arg(quoted(s)), median(firstBuffer[s]), median(whole[s]),
-            u"< 30 ms"_s);
+        row(u"Speak → first audio buffer, %1"_s.arg(quoted(s)), median(firstBuffer[s]),
+            median(whole[s]), u"< 30 ms"_s);
     }
-    row(u"Speak → first audio buffer, all typical sentences"_s, median(all), median(allWhole), u"< 30 ms"_s);
-    row(u"Start-up → first audio buffer of the first Speak (fresh process)"_s, median(coldFromStart),
+    row(u"Speak → first audio buffer, all typical sentences"_s, median(all), median(allWhole),
+        u"< 30 ms"_s);
+    row(u"Start-up → first audio buffer of the first Speak (fresh process)"_s,
+        median(coldFromStart), median(coldBase), u"< 500 ms"_s);
+    row(u"First Speak → its first audio buffer (fresh process)"_s, median(coldFromSpeak),
         median(coldBase), u"< 500 ms"_s);
-    row(u"First Speak → its first audio buffer (fresh process)"_s, median(coldFromSpeak), median(coldBase),
-        u"< 500 ms"_s);
-    std::printf("\nBaselines: espeak-ng synthesising the whole sentence before anything is played; for the "
-                "fresh-process rows, a fresh process that only loads espeak-ng and synthesises the sentence. "
+    std::printf("\nBaselines: espeak-ng synthesising the whole sentence before anything is played; "
+                "for the "
+                "fresh-process rows, a fresh process that only loads espeak-ng and synthesises the "
+                "sentence. "
                 "%d repetitions per sentence, %d fresh processes.\n\n",
                 repetitions, coldRuns);
     if (!missed.isEmpty())

@@ -61,7 +61,7 @@ QStringList Engine::digit(int digit)
 {
     Q_ASSERT(digit >= 0 && digit <= 9);
     Registers &r = m_registers;
-    QStringList spoken{DigitWords[digit].toString()};
+    QStringList spoken{ DigitWords[digit].toString() };
     if (isError())
         return spoken;
     const QString digitText = wholeNumberText(qint16(digit));
@@ -91,7 +91,7 @@ QStringList Engine::point()
         }
     }
     r.PointTyped = 1; // also in the error state
-    return {u"Vírgula"_s};
+    return { u"Vírgula"_s };
 }
 
 QStringList Engine::clear()
@@ -102,7 +102,7 @@ QStringList Engine::clear()
     r.PointTyped = 0;
     r.StartNewEntry = 0;
     r.Result = 0;
-    return {u"Limpou o último"_s};
+    return { u"Limpou o último"_s };
 }
 
 QStringList Engine::clearAll()
@@ -114,7 +114,7 @@ QStringList Engine::clearAll()
     r.StartNewEntry = 0;
     r.PointTyped = 0;
     r.Result = 0;
-    return {u"Limpou tudo"_s};
+    return { u"Limpou tudo"_s };
 }
 
 bool Engine::ApplyPendingOperation()
@@ -122,20 +122,11 @@ bool Engine::ApplyPendingOperation()
     const Registers &r = m_registers;
     double value = r.Result;
     switch (r.PendingOperation) {
-    case Operation::Add:
-        value = r.Accumulator + r.Operand;
-        break;
-    case Operation::Subtract:
-        value = r.Accumulator - r.Operand;
-        break;
-    case Operation::Multiply:
-        value = r.Accumulator * r.Operand;
-        break;
-    case Operation::Divide:
-        value = r.Accumulator / r.Operand;
-        break;
-    case Operation::None:
-        break;
+    case Operation::Add: value = r.Accumulator + r.Operand; break;
+    case Operation::Subtract: value = r.Accumulator - r.Operand; break;
+    case Operation::Multiply: value = r.Accumulator * r.Operand; break;
+    case Operation::Divide: value = r.Accumulator / r.Operand; break;
+    case Operation::None: break;
     }
     if (!fitsDisplay(value))
         return false;
@@ -147,7 +138,7 @@ QStringList Engine::operatorKey(Operation operation)
 {
     Q_ASSERT(operation != Operation::None);
     Registers &r = m_registers;
-    QStringList spoken{operationWord(operation).toString()};
+    QStringList spoken{ operationWord(operation).toString() };
     if (isError())
         return spoken;
     if (m_display.isEmpty()) {
@@ -184,7 +175,7 @@ QStringList Engine::operatorKey(Operation operation)
 QStringList Engine::equals()
 {
     Registers &r = m_registers;
-    QStringList spoken{u"Igual a "_s};
+    QStringList spoken{ u"Igual a "_s };
     if (isError())
         return spoken;
     r.Operand = TextToNumber(m_display);
@@ -213,7 +204,7 @@ QStringList Engine::square()
         return {};
     r.Argument = TextToNumber(m_display);
     const double square = r.Argument * r.Argument;
-    QStringList spoken{SignedText(r.Argument) + u" ao quadrado"_s};
+    QStringList spoken{ SignedText(r.Argument) + u" ao quadrado"_s };
     if (!showNumber(square))
         return spoken;
     r.Result = square;
@@ -224,7 +215,7 @@ QStringList Engine::square()
 QStringList Engine::squareRoot()
 {
     Registers &r = m_registers;
-    QStringList spoken{u"Raiz quadrada de "_s};
+    QStringList spoken{ u"Raiz quadrada de "_s };
     if (isError())
         return spoken;
     if (m_display.startsWith(u'-')) {
@@ -264,7 +255,7 @@ QStringList Engine::fahrenheitToCelsius()
 QStringList Engine::toggleSign()
 {
     Registers &r = m_registers;
-    QStringList spoken{u"Alternar o sinal"_s};
+    QStringList spoken{ u"Alternar o sinal"_s };
     if (isError())
         return spoken;
     r.Argument = -TextToNumber(m_display);

@@ -34,15 +34,15 @@ struct OperationKey
 {
     Operation operation;
     QStringView glyph; // the key's caption
-    QStringView word;  // what the key says when pressed
+    QStringView word; // what the key says when pressed
 };
 
 // The four operator keys, in code order.
 inline constexpr OperationKey OperationKeys[] = {
-    {Operation::Add, u"+", u"Mais"},
-    {Operation::Subtract, u"-", u"Menos"},
-    {Operation::Multiply, u"x", u"Vezes"},
-    {Operation::Divide, u"÷", u"Dividido por "},
+    { Operation::Add, u"+", u"Mais" },
+    { Operation::Subtract, u"-", u"Menos" },
+    { Operation::Multiply, u"x", u"Vezes" },
+    { Operation::Divide, u"÷", u"Dividido por " },
 };
 
 // What each digit key says, by digit.
@@ -55,12 +55,12 @@ inline constexpr QStringView DigitWords[] = {
 struct Registers
 {
     double Accumulator = 0; // first operand and running total; waiting exactly when not 0
-    double Operand = 0;     // second operand, read from the display
-    double Argument = 0;    // what a one-operand function worked on last
-    double Result = 0;      // last value computed by an operator, equals, square or square root
+    double Operand = 0; // second operand, read from the display
+    double Argument = 0; // what a one-operand function worked on last
+    double Result = 0; // last value computed by an operator, equals, square or square root
     Operation PendingOperation = Operation::None;
     quint8 StartNewEntry = 0; // 1: the display shows a result; the next digit or point replaces it
-    qint16 PointTyped = 0;    // 1: the current entry has its decimal point
+    qint16 PointTyped = 0; // 1: the current entry has its decimal point
 };
 
 class Engine
@@ -75,7 +75,7 @@ public:
     // Each returns what the key says, in the order it is said.
     [[nodiscard]] QStringList digit(int digit); // 0 to 9
     [[nodiscard]] QStringList point();
-    [[nodiscard]] QStringList clear();    // "C": the last entry
+    [[nodiscard]] QStringList clear(); // "C": the last entry
     [[nodiscard]] QStringList clearAll(); // "CE": everything but the pending operation
     [[nodiscard]] QStringList operatorKey(Operation operation); // Add to Divide
     [[nodiscard]] QStringList equals();

@@ -39,13 +39,13 @@ bool wholeQuotient(double first, double second)
     return std::fmod(first, second) == 0;
 }
 
-constexpr std::array<Rule, 4> rules{{
-    {Operation::Addition, u" mais ", [](double a, double b) { return a + b; }, always},
-    {Operation::Subtraction, u" menos ", [](double a, double b) { return a - b; },
-     [](double a, double b) { return a >= b; }},
-    {Operation::Multiplication, u" vezes ", [](double a, double b) { return a * b; }, always},
-    {Operation::Division, u" dividido por ", [](double a, double b) { return a / b; }, wholeQuotient},
-}};
+constexpr std::array<Rule, 4> rules{ {
+        { Operation::Addition, u" mais ", [](double a, double b) { return a + b; }, always },
+        { Operation::Subtraction, u" menos ", [](double a, double b) { return a - b; },
+          [](double a, double b) { return a >= b; } },
+        { Operation::Multiplication, u" vezes ", [](double a, double b) { return a * b; }, always },
+        { Operation::Division, u" dividido por ", [](double a, double b) { return a / b; }, wholeQuotient },
+} };
 
 const Rule &rule(Operation op)
 {
@@ -82,7 +82,7 @@ bool answerIsRight(Operation op, double first, double second, const QString &ans
 QString praiseText(Operation op, double first, double second)
 {
     return u"Correto, parabéns!\r\nRealmente "_s + NumberToText(first) + operationWord(op)
-        + NumberToText(second) + u" é "_s + NumberToText(correctResult(op, first, second));
+            + NumberToText(second) + u" é "_s + NumberToText(correctResult(op, first, second));
 }
 
 QString correctionText(Operation op, double first, double second)
@@ -93,14 +93,12 @@ QString correctionText(Operation op, double first, double second)
 ProblemGenerator::ProblemGenerator()
 {
     std::random_device device;
-    std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
+    std::seed_seq seed{ device(), device(), device(), device(),
+                        device(), device(), device(), device() };
     m_engine.seed(seed);
 }
 
-ProblemGenerator::ProblemGenerator(std::uint32_t seed)
-    : m_engine(seed)
-{
-}
+ProblemGenerator::ProblemGenerator(std::uint32_t seed) : m_engine(seed) { }
 
 void ProblemGenerator::reseedFromClock(double secondsSinceMidnight)
 {

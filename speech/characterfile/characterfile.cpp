@@ -17,8 +17,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr std::array<const char16_t *, visemeCount> visemeNames = {
-    u"rest", u"mbp", u"ah", u"ee", u"oh", u"oo", u"fv", u"etc"};
+constexpr std::array<const char16_t *, visemeCount> visemeNames = { u"rest", u"mbp", u"ah", u"ee",
+                                                                    u"oh",   u"oo",  u"fv", u"etc" };
 
 constexpr auto formatName = "bolachim-character"_L1;
 constexpr int formatVersion = 1;
@@ -35,8 +35,8 @@ bool isSvgDocument(const QByteArray &svg)
 }
 
 // An SVG layer: a string holding a whole SVG document.
-QByteArray svgLayer(const QJsonObject &object, const QString &key, const QString &where, bool required,
-                    QString &error)
+QByteArray svgLayer(const QJsonObject &object, const QString &key, const QString &where,
+                    bool required, QString &error)
 {
     const QJsonValue value = object.value(key);
     if (value.isUndefined() && !required)
@@ -60,7 +60,8 @@ int voiceSetting(const QJsonObject &voice, const QString &key, int max, const QS
         return 0;
     const int n = v.toInt(-1);
     if (!v.isDouble() || n < 1 || n > max)
-        error = u"o valor “voice.%1” do personagem “%2” não é um número entre 1 e %3"_s.arg(key, id).arg(max);
+        error = u"o valor “voice.%1” do personagem “%2” não é um número entre 1 e %3"_s.arg(key, id).arg(
+                max);
     return n;
 }
 
@@ -129,8 +130,9 @@ CharacterFileResult parseCharacterFile(const QByteArray &data)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        result.error = u"o conteúdo não é JSON válido (%1, na posição %2)"_s.arg(parseError.errorString())
-                           .arg(parseError.offset);
+        result.error =
+                u"o conteúdo não é JSON válido (%1, na posição %2)"_s.arg(parseError.errorString())
+                        .arg(parseError.offset);
         return result;
     }
     const QJsonObject root = doc.object();

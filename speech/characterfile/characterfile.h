@@ -20,14 +20,14 @@ namespace speech {
 
 // Mouth shapes, one per group of sounds that look alike on the lips.
 enum class Viseme {
-    Rest,   // "rest": not speaking, a smile
+    Rest, // "rest": not speaking, a smile
     Closed, // "mbp": lips together (p, b, m) and short pauses
-    Open,   // "ah": a, ã
-    Wide,   // "ee": e, é, i
-    Round,  // "oh": o, ó
+    Open, // "ah": a, ã
+    Wide, // "ee": e, é, i
+    Round, // "oh": o, ó
     Narrow, // "oo": u, w
     LipBite, // "fv": f, v
-    Other,  // "etc": the other consonants
+    Other, // "etc": the other consonants
 };
 inline constexpr int visemeCount = 8;
 // The name of a mouth shape in the character file.
@@ -41,7 +41,7 @@ struct CharacterArt
     // The voice's settings for this character; 0 leaves espeak-ng's own value.
     struct Voice
     {
-        int rate = 0;  // words per minute
+        int rate = 0; // words per minute
         int pitch = 0; // 0 to 100
         int range = 0; // 0 to 100
     } voice;

@@ -16,26 +16,29 @@ namespace {
 using namespace Qt::StringLiterals;
 
 constexpr std::array<const char16_t *, 20> units = {
-    u"zero",  u"um",    u"dois",    u"três",      u"quatro",    u"cinco",  u"seis",
-    u"sete",  u"oito",  u"nove",    u"dez",       u"onze",      u"doze",   u"treze",
-    u"quatorze", u"quinze", u"dezesseis", u"dezessete", u"dezoito", u"dezenove"};
-constexpr std::array<const char16_t *, 10> tens = {
-    u"", u"", u"vinte", u"trinta", u"quarenta", u"cinquenta", u"sessenta", u"setenta", u"oitenta",
-    u"noventa"};
+    u"zero",     u"um",     u"dois",      u"três",      u"quatro",  u"cinco",   u"seis",
+    u"sete",     u"oito",   u"nove",      u"dez",       u"onze",    u"doze",    u"treze",
+    u"quatorze", u"quinze", u"dezesseis", u"dezessete", u"dezoito", u"dezenove"
+};
+constexpr std::array<const char16_t *, 10> tens = { u"",         u"",         u"vinte",
+                                                    u"trinta",   u"quarenta", u"cinquenta",
+                                                    u"sessenta", u"setenta",  u"oitenta",
+                                                    u"noventa" };
 constexpr std::array<const char16_t *, 10> hundreds = {
-    u"", u"cento", u"duzentos", u"trezentos", u"quatrocentos", u"quinhentos", u"seiscentos",
-    u"setecentos", u"oitocentos", u"novecentos"};
+    u"",           u"cento",      u"duzentos",   u"trezentos",  u"quatrocentos",
+    u"quinhentos", u"seiscentos", u"setecentos", u"oitocentos", u"novecentos"
+};
 // Names of the groups of three digits: thousands, millions, ...
 struct Scale
 {
     const char16_t *one, *many;
 };
-constexpr std::array<Scale, 6> scales = {{{u"", u""},
-                                          {u"mil", u"mil"},
-                                          {u"milhão", u"milhões"},
-                                          {u"bilhão", u"bilhões"},
-                                          {u"trilhão", u"trilhões"},
-                                          {u"quatrilhão", u"quatrilhões"}}};
+constexpr std::array<Scale, 6> scales = { { { u"", u"" },
+                                            { u"mil", u"mil" },
+                                            { u"milhão", u"milhões" },
+                                            { u"bilhão", u"bilhões" },
+                                            { u"trilhão", u"trilhões" },
+                                            { u"quatrilhão", u"quatrilhões" } } };
 constexpr qsizetype maxGroupedDigits = 3 * qsizetype(scales.size());
 
 bool isAsciiDigit(QChar c)
@@ -90,7 +93,7 @@ QString cardinal(QStringView digits)
         else
             words = below1000(value) + u' '
                     + QString::fromUtf16(value == 1 ? scales[scale].one : scales[scale].many);
-        groups.prepend({value, words});
+        groups.prepend({ value, words });
     }
     // "mil e cem", "um milhão e duzentos mil", but "mil cento e dez": the last group is joined
     // with "e" when it is below a hundred or a round number of hundreds.
@@ -124,7 +127,7 @@ QString fractionWords(QStringView digits)
 struct NumberToken
 {
     qsizetype end = 0; // one past the last character
-    QChar sign;        // '-', '+' or null
+    QChar sign; // '-', '+' or null
     QStringView whole, fraction, exponent;
     bool hasFraction = false;
     bool exponentNegative = false;
@@ -210,7 +213,7 @@ QString numberWords(const NumberToken &t)
 bool wordAt(const QString &s, qsizetype i, QStringView word)
 {
     return QStringView(s).mid(i).startsWith(word) && standsFree(s, i)
-           && (i + word.size() == s.size() || !s[i + word.size()].isLetterOrNumber());
+            && (i + word.size() == s.size() || !s[i + word.size()].isLetterOrNumber());
 }
 
 } // namespace
@@ -247,7 +250,7 @@ Reading reading(const QString &text, bool pronounce)
             words.prepend(u' ');
         if (end < text.size() && text[end].isLetter())
             words.append(u' ');
-        r.spans.append({i, end - i, r.text.size(), words.size()});
+        r.spans.append({ i, end - i, r.text.size(), words.size() });
         r.text += words;
         i = end;
     };
@@ -259,7 +262,8 @@ Reading reading(const QString &text, bool pronounce)
                 replace(number->end, pronounce ? readWords(words) : words);
                 continue;
             }
-            if (c != u'.' && text.size() > i + 1 && wordAt(text, i + 1, u"Infinito") && standsFree(text, i)) {
+            if (c != u'.' && text.size() > i + 1 && wordAt(text, i + 1, u"Infinito")
+                && standsFree(text, i)) {
                 replace(i + 1, c == u'+' ? u"mais"_s : u"menos"_s);
                 continue;
             }

@@ -22,8 +22,8 @@ struct Reading
         qsizetype voiceStart, voiceLength;
     };
 
-    QString text;       // what the voice says
-    QList<Span> spans;  // the replaced pieces, in order
+    QString text; // what the voice says
+    QList<Span> spans; // the replaced pieces, in order
     qsizetype sourceSize = 0;
 
     // The position in the original text up to which it has been said once the voice reached

@@ -27,6 +27,6 @@ inline const QList<QLocale> &systems()
 // "." and "," systems only, for the rules that are about those two.
 inline const QList<QLocale> &pointAndComma()
 {
-    static const QList<QLocale> two{systems().at(0), systems().at(1)};
+    static const QList<QLocale> two{ systems().at(0), systems().at(1) };
     return two;
 }

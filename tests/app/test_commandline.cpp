@@ -21,30 +21,30 @@ private slots:
         const auto help = CommandLineRequest::Help;
         const auto version = CommandLineRequest::Version;
         QTest::newRow("no arguments start the program") << QStringList{} << start;
-        QTest::newRow("--help") << QStringList{u"--help"_s} << help;
-        QTest::newRow("-h") << QStringList{u"-h"_s} << help;
-        QTest::newRow("--version") << QStringList{u"--version"_s} << version;
-        QTest::newRow("-v") << QStringList{u"-v"_s} << version;
-        QTest::newRow("help wins over version") << QStringList{u"--version"_s, u"--help"_s} << help;
-        QTest::newRow("an unknown option is ignored") << QStringList{u"--fullscreen"_s} << start;
-        QTest::newRow("a file name is ignored") << QStringList{u"lição.txt"_s} << start;
+        QTest::newRow("--help") << QStringList{ u"--help"_s } << help;
+        QTest::newRow("-h") << QStringList{ u"-h"_s } << help;
+        QTest::newRow("--version") << QStringList{ u"--version"_s } << version;
+        QTest::newRow("-v") << QStringList{ u"-v"_s } << version;
+        QTest::newRow("help wins over version") << QStringList{ u"--version"_s, u"--help"_s } << help;
+        QTest::newRow("an unknown option is ignored") << QStringList{ u"--fullscreen"_s } << start;
+        QTest::newRow("a file name is ignored") << QStringList{ u"lição.txt"_s } << start;
         QTest::newRow("version after an unknown option")
-            << QStringList{u"--fullscreen"_s, u"--version"_s} << version;
+                << QStringList{ u"--fullscreen"_s, u"--version"_s } << version;
         // Qt's own single-dash options are words, not bundles of letters: -reverse holds a "v",
         // -stylesheet an "h".
-        QTest::newRow("Qt's -reverse is not -v") << QStringList{u"-reverse"_s} << start;
+        QTest::newRow("Qt's -reverse is not -v") << QStringList{ u"-reverse"_s } << start;
         QTest::newRow("Qt's -stylesheet is not -h")
-            << QStringList{u"-stylesheet"_s, u"x.qss"_s} << start;
+                << QStringList{ u"-stylesheet"_s, u"x.qss"_s } << start;
         QTest::newRow("a session manager's -session")
-            << QStringList{u"-session"_s, u"10d1c3b2a"_s} << start;
-        QTest::newRow("--help after -- is a file name") << QStringList{u"--"_s, u"--help"_s} << start;
+                << QStringList{ u"-session"_s, u"10d1c3b2a"_s } << start;
+        QTest::newRow("--help after -- is a file name") << QStringList{ u"--"_s, u"--help"_s } << start;
     }
 
     void request()
     {
         QFETCH(QStringList, arguments);
         QFETCH(CommandLineRequest, expected);
-        QCOMPARE(readCommandLine(QStringList{u"bolachim"_s} + arguments), expected);
+        QCOMPARE(readCommandLine(QStringList{ u"bolachim"_s } + arguments), expected);
     }
 
     void helpIsPortugueseAndListsBothOptions()
@@ -56,10 +56,7 @@ private slots:
                  qPrintable(help));
     }
 
-    void versionNamesTheProgram()
-    {
-        QCOMPARE(versionText(), u"bolachim " PROJECT_VERSION "\n"_s);
-    }
+    void versionNamesTheProgram() { QCOMPARE(versionText(), u"bolachim " PROJECT_VERSION "\n"_s); }
 };
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -16,10 +16,13 @@ private slots:
         QTest::addColumn<double>("expected");
         QTest::newRow("black on white is the most") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
         QTest::newRow("the order does not matter") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
-        QTest::newRow("a colour on itself is the least") << QColor(255, 0, 0) << QColor(255, 0, 0) << 1.0;
-        QTest::newRow("black on the addition screen's red") << QColor(Qt::black) << QColor(255, 0, 0) << 5.25;
+        QTest::newRow("a colour on itself is the least")
+                << QColor(255, 0, 0) << QColor(255, 0, 0) << 1.0;
+        QTest::newRow("black on the addition screen's red")
+                << QColor(Qt::black) << QColor(255, 0, 0) << 5.25;
         QTest::newRow("white on that red falls short") << QColor(Qt::white) << QColor(255, 0, 0) << 4.0;
-        QTest::newRow("white on the division screen's olive") << QColor(Qt::white) << QColor(192, 192, 0) << 1.95;
+        QTest::newRow("white on the division screen's olive")
+                << QColor(Qt::white) << QColor(192, 192, 0) << 1.95;
     }
     void ratio()
     {

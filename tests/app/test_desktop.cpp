@@ -23,8 +23,8 @@ const QString program = QString::fromUtf8(BOLACHIM_PROGRAM);
 QProcessEnvironment withoutDesktop(const QTemporaryDir &folder)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"WAYLAND_SOCKET"_s, u"QT_QPA_PLATFORM"_s,
-                                u"XDG_SESSION_TYPE"_s})
+    for (const QString &name : { u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"WAYLAND_SOCKET"_s,
+                                 u"QT_QPA_PLATFORM"_s, u"XDG_SESSION_TYPE"_s })
         env.remove(name);
     env.insert(u"XDG_RUNTIME_DIR"_s, folder.path());
     env.insert(u"PULSE_SERVER"_s, u"unix:"_s + folder.filePath(u"no-server"_s));
@@ -44,7 +44,8 @@ QString deadDisplay()
 // A font file of another family than the screens', if the machine has one.
 QString otherFont()
 {
-    QDirIterator it(u"/usr/share/fonts"_s, {u"*.ttf"_s, u"*.otf"_s}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(u"/usr/share/fonts"_s, { u"*.ttf"_s, u"*.otf"_s }, QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QString f = it.next();
         if (!f.contains(u"dejavu"_s, Qt::CaseInsensitive))
@@ -73,15 +74,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("x11");
         QTest::addColumn<bool>("wayland");
         QTest::addColumn<QByteArray>("kept");
-        QTest::newRow("nothing asked, both there: X11 first") << QByteArray() << true << true << "xcb;wayland"_ba;
+        QTest::newRow("nothing asked, both there: X11 first")
+                << QByteArray() << true << true << "xcb;wayland"_ba;
         QTest::newRow("nothing asked, Wayland alone") << QByteArray() << false << true << "wayland"_ba;
-        QTest::newRow("nothing asked, nothing there") << QByteArray() << false << false << QByteArray();
+        QTest::newRow("nothing asked, nothing there")
+                << QByteArray() << false << false << QByteArray();
         QTest::newRow("X11 asked, not there") << "xcb"_ba << false << true << QByteArray();
         QTest::newRow("Wayland asked, no compositor") << "wayland"_ba << true << false << QByteArray();
         QTest::newRow("a list keeps its order and options")
-            << "wayland-egl;xcb:nograb"_ba << true << true << "wayland-egl;xcb:nograb"_ba;
+                << "wayland-egl;xcb:nograb"_ba << true << true << "wayland-egl;xcb:nograb"_ba;
         QTest::newRow("a list loses what is not there") << "wayland;xcb"_ba << true << false << "xcb"_ba;
-        QTest::newRow("other platforms are taken as there") << "offscreen"_ba << false << false << "offscreen"_ba;
+        QTest::newRow("other platforms are taken as there")
+                << "offscreen"_ba << false << false << "offscreen"_ba;
         QTest::newRow("blanks and empty entries") << " ; xcb ;"_ba << true << false << "xcb"_ba;
     }
     void reachablePlatforms()
@@ -101,10 +105,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("drawnIn");
         QTest::addColumn<QString>("warning");
         QTest::newRow("no font at all")
-            << QString() << u"no usable font: every text is drawn as boxes (install the package fonts-dejavu-core)"_s;
+                << QString()
+                << u"no usable font: every text is drawn as boxes (install the package fonts-dejavu-core)"_s;
         QTest::newRow("another font instead")
-            << u"Nimbus Sans"_s
-            << u"the DejaVu Sans font is missing, texts are drawn in Nimbus Sans (install the package fonts-dejavu-core)"_s;
+                << u"Nimbus Sans"_s
+                << u"the DejaVu Sans font is missing, texts are drawn in Nimbus Sans (install the package fonts-dejavu-core)"_s;
         QTest::newRow("the screens' font") << u"DejaVu Sans"_s << QString();
     }
     void fontWarning()
@@ -120,14 +125,18 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("settings"); // NAME=value, over an environment without a desktop
         QTest::addColumn<bool>("qtSaysWhyFirst");
         QTest::newRow("no display at all") << QStringList{} << false;
-        QTest::newRow("X11 asked for, no display") << QStringList{u"QT_QPA_PLATFORM=xcb"_s} << false;
-        QTest::newRow("a display nobody serves") << QStringList{u"DISPLAY="_s + deadDisplay()} << false;
+        QTest::newRow("X11 asked for, no display") << QStringList{ u"QT_QPA_PLATFORM=xcb"_s } << false;
+        QTest::newRow("a display nobody serves")
+                << QStringList{ u"DISPLAY="_s + deadDisplay() } << false;
         QTest::newRow("Wayland asked for, no compositor")
-            << QStringList{u"QT_QPA_PLATFORM=wayland"_s, u"WAYLAND_DISPLAY=wayland-7"_s} << false;
+                << QStringList{ u"QT_QPA_PLATFORM=wayland"_s, u"WAYLAND_DISPLAY=wayland-7"_s }
+                << false;
         QTest::newRow("a Wayland session, no compositor")
-            << QStringList{u"XDG_SESSION_TYPE=wayland"_s, u"WAYLAND_DISPLAY=wayland-0"_s} << false;
+                << QStringList{ u"XDG_SESSION_TYPE=wayland"_s, u"WAYLAND_DISPLAY=wayland-0"_s }
+                << false;
         // A platform Qt cannot load: Qt says why, then the program says the same as without a display.
-        QTest::newRow("a platform that fails inside Qt") << QStringList{u"QT_QPA_PLATFORM=no-such-platform"_s} << true;
+        QTest::newRow("a platform that fails inside Qt")
+                << QStringList{ u"QT_QPA_PLATFORM=no-such-platform"_s } << true;
     }
     void noDisplay()
     {
@@ -184,10 +193,12 @@ private Q_SLOTS:
             fontDir = u"<dir>%1</dir>"_s.arg(folder.filePath(u"fonts"_s));
         }
         const QString config = folder.filePath(u"fonts.conf"_s);
-        QVERIFY(writeFile(config, u"<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-                                  u"<fontconfig>%1<cachedir>%2</cachedir></fontconfig>\n"_s
-                                      .arg(fontDir, folder.filePath(u"cache"_s))
-                                      .toUtf8()));
+        QVERIFY(writeFile(config,
+                          u"<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM "
+                          u"\"urn:fontconfig:fonts.dtd\">\n"
+                          u"<fontconfig>%1<cachedir>%2</cachedir></fontconfig>\n"_s
+                                  .arg(fontDir, folder.filePath(u"cache"_s))
+                                  .toUtf8()));
         QProcessEnvironment env = withoutDesktop(folder);
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         env.insert(u"FONTCONFIG_FILE"_s, config);
@@ -199,7 +210,8 @@ private Q_SLOTS:
         QElapsedTimer t;
         t.start();
         // Written once the first window is built; the name box then waits for the child.
-        while (!errors.contains("fonts-dejavu-core") && run.state() == QProcess::Running && t.elapsed() < 30000) {
+        while (!errors.contains("fonts-dejavu-core") && run.state() == QProcess::Running
+               && t.elapsed() < 30000) {
             run.waitForReadyRead(200);
             errors += run.readAllStandardError();
         }

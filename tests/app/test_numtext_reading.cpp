@@ -38,10 +38,10 @@ bool sameDouble(double actual, double expected, QByteArray *message)
     return false;
 }
 
-#define COMPARE_EXACT(actual, expected)                                                            \
-    do {                                                                                           \
-        QByteArray message_;                                                                       \
-        QVERIFY2(sameDouble((actual), (expected), &message_), message_.constData());               \
+#define COMPARE_EXACT(actual, expected)                                              \
+    do {                                                                             \
+        QByteArray message_;                                                         \
+        QVERIFY2(sameDouble((actual), (expected), &message_), message_.constData()); \
     } while (false)
 
 } // namespace
@@ -51,10 +51,7 @@ class TestNumTextReading : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        QLocale::setDefault(QLocale::c());
-    }
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
 
     // Reading knows only "."; the system's separator changes nothing.
     void textToNumber_data()
@@ -63,77 +60,80 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("value");
         const QString nul(1, QChar(u'\0'));
-        const struct {
+        const struct
+        {
             const char *name;
             QString text;
             double value;
         } rows[] = {
-            {"empty text reads 0", u""_s, 0},
-            {"lone point reads 0", u"."_s, 0},
-            {"lone minus reads 0", u"-"_s, 0},
-            {"lone plus reads 0", u"+"_s, 0},
-            {"whole number", u"12"_s, 12},
-            {"negative", u"-5"_s, -5},
-            {"explicit plus", u"+5"_s, 5},
-            {"leading zeros", u"00012"_s, 12},
-            {"point fraction", u"2.5"_s, 2.5},
-            {"second point ends the number", u"2.5."_s, 2.5},
-            {"comma ends the number", u"2,5"_s, 2},
-            {"no digit before the point", u".5"_s, 0.5},
-            {"negative without a digit before the point", u"-.5"_s, -0.5},
-            {"point with no digit after it", u"5."_s, 5},
-            {"exponent with sign", u"1E+16"_s, 1e16},
-            {"three-digit exponent", u"1E+165"_s, 1e165},
-            {"comma ends before the exponent", u"1,5E+16"_s, 1},
-            {"lowercase e", u"1e3"_s, 1000},
-            {"negative exponent", u"25E-1"_s, 2.5},
-            {"point then exponent", u"5.E2"_s, 500},
-            {"E without digits ends before it", u"1E"_s, 1},
-            {"E and sign without digits", u"1E+"_s, 1},
-            {"E followed by a letter", u"2.5Ex5"_s, 2.5},
-            {"second exponent sign ends it", u"1E+-5"_s, 1},
-            {"no digit before the E reads 0", u".E5"_s, 0},
-            {"E alone reads 0", u"E5"_s, 0},
-            {"blank inside the number", u" 2 5"_s, 25},
-            {"blank between digits", u" 1 6"_s, 16},
-            {"blanks, tabs and line feeds everywhere", u"\t- 1\n2 . 5 E - 1 "_s, -1.25},
-            {"carriage return is not ignored", u"1\r2"_s, 1},
-            {"carriage return first reads 0", u"\r5"_s, 0},
-            {"no-break space is not ignored", u"1\u00a02"_s, 1},
-            {"U+0000 ends the number", u"1"_s + nul + u"2"_s, 1},
-            {"sign after sign reads 0", u"+-5"_s, 0},
-            {"double minus reads 0", u"--5"_s, 0},
-            {"blank after the sign", u"- 5"_s, -5},
-            {"letters read 0", u"abc"_s, 0},
-            {"digits then letters", u"12abc"_s, 12},
-            {"grouping is not read", u"1.000,5"_s, 1},
-            {"hexadecimal prefix is not read", u"0x1A"_s, 0},
-            {"radix prefix is not read", u"&H1A"_s, 0},
-            {"full-width digit is not a digit", u"\uff15"_s, 0},
-            {"Arabic-Indic digit is not a digit", u"\u0665"_s, 0},
-            {"Infinito does not read back", u"Infinito"_s, 0},
-            {"-Infinito does not read back", u"-Infinito"_s, 0},
-            {"NaN does not read back", u"NaN"_s, 0},
-            {"C library infinity is not read", u"inf"_s, 0},
-            {"C library NaN is not read", u"nan"_s, 0},
-            {"largest double", u"1.7976931348623157E308"_s, DBL_MAX},
-            {"overflow gives infinity", u"1E+309"_s, inf},
-            {"just past the largest double", u"1.8E308"_s, inf},
-            {"negative overflow", u"-1E+309"_s, -inf},
-            {"endless exponent", u"1E999999999999999999999999"_s, inf},
-            {"underflow gives 0", u"1E-400"_s, 0},
-            {"endless negative exponent", u"1E-999999999999999999999999"_s, 0},
-            {"zero with a big exponent", u"0E999999"_s, 0},
-            {"smallest subnormal", u"4.9406564584124654E-324"_s, std::numeric_limits<double>::denorm_min()},
-            {"just above half the smallest subnormal", u"2.4703282292062328E-324"_s, std::numeric_limits<double>::denorm_min()},
-            {"just below half the smallest subnormal", u"2.4703282292062327E-324"_s, 0},
-            {"exact tie rounds to even", u"9007199254740993"_s, 9007199254740992.0},
-            {"a digit past the tie rounds up", u"9007199254740993.0000000001"_s, 9007199254740994.0},
+            { "empty text reads 0", u""_s, 0 },
+            { "lone point reads 0", u"."_s, 0 },
+            { "lone minus reads 0", u"-"_s, 0 },
+            { "lone plus reads 0", u"+"_s, 0 },
+            { "whole number", u"12"_s, 12 },
+            { "negative", u"-5"_s, -5 },
+            { "explicit plus", u"+5"_s, 5 },
+            { "leading zeros", u"00012"_s, 12 },
+            { "point fraction", u"2.5"_s, 2.5 },
+            { "second point ends the number", u"2.5."_s, 2.5 },
+            { "comma ends the number", u"2,5"_s, 2 },
+            { "no digit before the point", u".5"_s, 0.5 },
+            { "negative without a digit before the point", u"-.5"_s, -0.5 },
+            { "point with no digit after it", u"5."_s, 5 },
+            { "exponent with sign", u"1E+16"_s, 1e16 },
+            { "three-digit exponent", u"1E+165"_s, 1e165 },
+            { "comma ends before the exponent", u"1,5E+16"_s, 1 },
+            { "lowercase e", u"1e3"_s, 1000 },
+            { "negative exponent", u"25E-1"_s, 2.5 },
+            { "point then exponent", u"5.E2"_s, 500 },
+            { "E without digits ends before it", u"1E"_s, 1 },
+            { "E and sign without digits", u"1E+"_s, 1 },
+            { "E followed by a letter", u"2.5Ex5"_s, 2.5 },
+            { "second exponent sign ends it", u"1E+-5"_s, 1 },
+            { "no digit before the E reads 0", u".E5"_s, 0 },
+            { "E alone reads 0", u"E5"_s, 0 },
+            { "blank inside the number", u" 2 5"_s, 25 },
+            { "blank between digits", u" 1 6"_s, 16 },
+            { "blanks, tabs and line feeds everywhere", u"\t- 1\n2 . 5 E - 1 "_s, -1.25 },
+            { "carriage return is not ignored", u"1\r2"_s, 1 },
+            { "carriage return first reads 0", u"\r5"_s, 0 },
+            { "no-break space is not ignored", u"1\u00a02"_s, 1 },
+            { "U+0000 ends the number", u"1"_s + nul + u"2"_s, 1 },
+            { "sign after sign reads 0", u"+-5"_s, 0 },
+            { "double minus reads 0", u"--5"_s, 0 },
+            { "blank after the sign", u"- 5"_s, -5 },
+            { "letters read 0", u"abc"_s, 0 },
+            { "digits then letters", u"12abc"_s, 12 },
+            { "grouping is not read", u"1.000,5"_s, 1 },
+            { "hexadecimal prefix is not read", u"0x1A"_s, 0 },
+            { "radix prefix is not read", u"&H1A"_s, 0 },
+            { "full-width digit is not a digit", u"\uff15"_s, 0 },
+            { "Arabic-Indic digit is not a digit", u"\u0665"_s, 0 },
+            { "Infinito does not read back", u"Infinito"_s, 0 },
+            { "-Infinito does not read back", u"-Infinito"_s, 0 },
+            { "NaN does not read back", u"NaN"_s, 0 },
+            { "C library infinity is not read", u"inf"_s, 0 },
+            { "C library NaN is not read", u"nan"_s, 0 },
+            { "largest double", u"1.7976931348623157E308"_s, DBL_MAX },
+            { "overflow gives infinity", u"1E+309"_s, inf },
+            { "just past the largest double", u"1.8E308"_s, inf },
+            { "negative overflow", u"-1E+309"_s, -inf },
+            { "endless exponent", u"1E999999999999999999999999"_s, inf },
+            { "underflow gives 0", u"1E-400"_s, 0 },
+            { "endless negative exponent", u"1E-999999999999999999999999"_s, 0 },
+            { "zero with a big exponent", u"0E999999"_s, 0 },
+            { "smallest subnormal", u"4.9406564584124654E-324"_s,
+              std::numeric_limits<double>::denorm_min() },
+            { "just above half the smallest subnormal", u"2.4703282292062328E-324"_s,
+              std::numeric_limits<double>::denorm_min() },
+            { "just below half the smallest subnormal", u"2.4703282292062327E-324"_s, 0 },
+            { "exact tie rounds to even", u"9007199254740993"_s, 9007199254740992.0 },
+            { "a digit past the tie rounds up", u"9007199254740993.0000000001"_s, 9007199254740994.0 },
         };
         for (const QLocale &system : pointAndComma()) {
             for (const auto &row : rows) {
                 QTest::addRow("%s [%s]", row.name, qPrintable(system.name()))
-                    << system.name() << row.text << row.value;
+                        << system.name() << row.text << row.value;
             }
         }
     }
@@ -153,30 +153,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("value");
         constexpr qsizetype million = 1'000'000;
-        QTest::newRow("a 1 and a million zeros overflows")
-            << u"1"_s + QString(million, u'0') << inf;
-        QTest::newRow("a million fractional 3s")
-            << u"0."_s + QString(million, u'3') << 1.0 / 3;
-        QTest::newRow("a million blanks before a digit")
-            << QString(million, u' ') + u"7"_s << 7.0;
-        QTest::newRow("a million leading zeros")
-            << QString(million, u'0') + u"5"_s << 5.0;
+        QTest::newRow("a 1 and a million zeros overflows") << u"1"_s + QString(million, u'0') << inf;
+        QTest::newRow("a million fractional 3s") << u"0."_s + QString(million, u'3') << 1.0 / 3;
+        QTest::newRow("a million blanks before a digit") << QString(million, u' ') + u"7"_s << 7.0;
+        QTest::newRow("a million leading zeros") << QString(million, u'0') + u"5"_s << 5.0;
         QTest::newRow("a million zeros after the point, then a digit")
-            << u"."_s + QString(million, u'0') + u"1E+1000001"_s << 1.0;
-        QTest::newRow("a million-digit exponent")
-            << u"1E"_s + QString(million, u'0') + u"2"_s << 100.0;
+                << u"."_s + QString(million, u'0') + u"1E+1000001"_s << 1.0;
+        QTest::newRow("a million-digit exponent") << u"1E"_s + QString(million, u'0') + u"2"_s << 100.0;
         QTest::newRow("a million digits scaled back by the exponent")
-            << u"1"_s + QString(million, u'0') + u"E-1000000"_s << 1.0;
+                << u"1"_s + QString(million, u'0') + u"E-1000000"_s << 1.0;
         QTest::newRow("a tie stays a tie after a million zeros")
-            << u"9007199254740993."_s + QString(million, u'0') << 9007199254740992.0;
-        QTest::newRow("a 1 after a million zeros breaks the tie")
-            << u"9007199254740993"_s + QString(million, u'0') + u"1E-1000001"_s
-            << 9007199254740994.0;
+                << u"9007199254740993."_s + QString(million, u'0') << 9007199254740992.0;
+        QTest::newRow("a 1 after a million zeros breaks the tie") << u"9007199254740993"_s
+                        + QString(million, u'0') + u"1E-1000001"_s << 9007199254740994.0;
         QString spaced;
         for (int i = 0; i < million / 2; ++i)
             spaced += u"1 "_s;
-        QTest::newRow("digits and blanks alternating")
-            << u"0."_s + spaced << 1.0 / 9;
+        QTest::newRow("digits and blanks alternating") << u"0."_s + spaced << 1.0 / 9;
     }
 
     void textToNumberOfLongTexts()
@@ -206,9 +199,12 @@ private Q_SLOTS:
         QTest::newRow("largest double rounds up past the range") << u"en_US"_s << DBL_MAX << inf;
         for (const QLocale &system : pointAndComma()) {
             const QByteArray name = system.name().toLatin1();
-            QTest::addRow("infinity does not read back [%s]", name.constData()) << system.name() << inf << 0.0;
-            QTest::addRow("negative infinity does not read back [%s]", name.constData()) << system.name() << -inf << 0.0;
-            QTest::addRow("NaN does not read back [%s]", name.constData()) << system.name() << notANumber << 0.0;
+            QTest::addRow("infinity does not read back [%s]", name.constData())
+                    << system.name() << inf << 0.0;
+            QTest::addRow("negative infinity does not read back [%s]", name.constData())
+                    << system.name() << -inf << 0.0;
+            QTest::addRow("NaN does not read back [%s]", name.constData())
+                    << system.name() << notANumber << 0.0;
         }
     }
 
@@ -249,9 +245,11 @@ private Q_SLOTS:
             QTest::addRow("full-width digit [%s]", name) << s << 8.0 << u"\uff18"_s << false;
         }
         QTest::newRow("2.5 matches \"2,5\" on a \",\" system") << u"pt_BR"_s << 2.5 << u"2,5"_s << true;
-        QTest::newRow("2.5 does not match \"2.5\" on a \",\" system") << u"pt_BR"_s << 2.5 << u"2.5"_s << false;
+        QTest::newRow("2.5 does not match \"2.5\" on a \",\" system")
+                << u"pt_BR"_s << 2.5 << u"2.5"_s << false;
         QTest::newRow("2.5 matches \"2.5\" on a \".\" system") << u"en_US"_s << 2.5 << u"2.5"_s << true;
-        QTest::newRow("2.5 does not match \"2,5\" on a \".\" system") << u"en_US"_s << 2.5 << u"2,5"_s << false;
+        QTest::newRow("2.5 does not match \"2,5\" on a \".\" system")
+                << u"en_US"_s << 2.5 << u"2,5"_s << false;
         QTest::newRow("exponent letter is case-sensitive") << u"en_US"_s << 1e16 << u"1e+16"_s << false;
     }
 
@@ -283,8 +281,9 @@ private Q_SLOTS:
                     continue;
             } else {
                 // Short decimals, where a fault in rounding or in the notation shows most often.
-                value = double(qint64(random.generate64() % 2'000'000'000'000'000ULL) - 1'000'000'000'000'000)
-                    / std::pow(10.0, double(random.bounded(-10, 30)));
+                value = double(qint64(random.generate64() % 2'000'000'000'000'000ULL)
+                               - 1'000'000'000'000'000)
+                        / std::pow(10.0, double(random.bounded(-10, 30)));
             }
             const double expected = QLocale::c().toDouble(QString::number(value, 'e', 14));
             const double actual = TextToNumber(NumberToText(value));
@@ -349,7 +348,8 @@ private Q_SLOTS:
         const char *const comma = commaCLocale(dir);
         if (!comma)
             QSKIP("no C library locale with a decimal comma is available, and none could be built");
-        struct Restore {
+        struct Restore
+        {
             ~Restore()
             {
                 std::setlocale(LC_NUMERIC, "C");
@@ -377,7 +377,7 @@ private:
     // one built into `dir` with localedef (only its number rules, which is all that counts here).
     static const char *commaCLocale(const QTemporaryDir &dir)
     {
-        for (const char *name : {"pt_BR.UTF-8", "pt_BR.utf8", "de_DE.UTF-8", "fr_FR.UTF-8"}) {
+        for (const char *name : { "pt_BR.UTF-8", "pt_BR.utf8", "de_DE.UTF-8", "fr_FR.UTF-8" }) {
             if (std::setlocale(LC_NUMERIC, name)) {
                 const bool isComma = std::strcmp(std::localeconv()->decimal_point, ",") == 0;
                 std::setlocale(LC_NUMERIC, "C");
@@ -396,8 +396,9 @@ private:
         source.close();
         QProcess build;
         // -c: the other categories are missing on purpose.
-        build.start(localedef, {u"-c"_s, u"-i"_s, source.fileName(), u"-f"_s, u"UTF-8"_s,
-                                dir.filePath(u"xx_XX.UTF-8"_s)});
+        build.start(localedef,
+                    { u"-c"_s, u"-i"_s, source.fileName(), u"-f"_s, u"UTF-8"_s,
+                      dir.filePath(u"xx_XX.UTF-8"_s) });
         if (!build.waitForFinished(60'000))
             return nullptr;
         qputenv("LOCPATH", QFile::encodeName(dir.path()));

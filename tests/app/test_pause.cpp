@@ -91,10 +91,7 @@ class TestPause : public QObject
         setCurrentClock(clock.get());
     }
 
-    qint64 now() const
-    {
-        return clock->steadyMs();
-    }
+    qint64 now() const { return clock->steadyMs(); }
 
 private Q_SLOTS:
     void init()
@@ -208,12 +205,8 @@ private Q_SLOTS:
         case Arrival::PostedEvent:
             QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
             break;
-        case Arrival::QueuedCall:
-            later(handle);
-            break;
-        case Arrival::Timer:
-            timer.start(1);
-            break;
+        case Arrival::QueuedCall: later(handle); break;
+        case Arrival::Timer: timer.start(1); break;
         case Arrival::DeferredDelete:
             doomed = new QObject;
             connect(doomed, &QObject::destroyed, &receiver, handle);
@@ -222,8 +215,9 @@ private Q_SLOTS:
             break;
         case Arrival::OtherThread:
             later([&] {
-                poster = std::jthread(
-                    [&receiver] { QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User)); });
+                poster = std::jthread([&receiver] {
+                    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+                });
             });
             break;
         }
@@ -291,7 +285,7 @@ private Q_SLOTS:
         QCOMPARE(now(), qint64(5250));
         endProgram();
         Pause(5);
-        QCOMPARE(started, (QList<double>{5.0, 0.25}));
+        QCOMPARE(started, (QList<double>{ 5.0, 0.25 }));
         QVERIFY(!handledBefore);
     }
 
@@ -300,9 +294,13 @@ private Q_SLOTS:
         QTest::addColumn<float>("inner");
         QTest::addColumn<QStringList>("order");
         QTest::newRow("inner pause outlasts the outer one")
-            << 10.0f << QStringList{u"inner starts"_s, u"inner returns at 10000"_s, u"outer returns at 10000"_s};
+                << 10.0f
+                << QStringList{ u"inner starts"_s, u"inner returns at 10000"_s,
+                                u"outer returns at 10000"_s };
         QTest::newRow("inner pause ends first, the outer one goes on")
-            << 1.0f << QStringList{u"inner starts"_s, u"inner returns at 1000"_s, u"outer returns at 5000"_s};
+                << 1.0f
+                << QStringList{ u"inner starts"_s, u"inner returns at 1000"_s,
+                                u"outer returns at 5000"_s };
     }
     void nestedPauseRunsToItsEndFirst()
     {
@@ -394,7 +392,7 @@ private Q_SLOTS:
         safetyNet();
         Pause(5);
         log << u"outer returns at %1"_s.arg(now());
-        QCOMPARE(log, (QStringList{u"ending"_s, u"inner returns at 0"_s, u"outer returns at 0"_s}));
+        QCOMPARE(log, (QStringList{ u"ending"_s, u"inner returns at 0"_s, u"outer returns at 0"_s }));
     }
     void pauseWhileEndingReturnsAtOnce()
     {
@@ -501,8 +499,9 @@ private Q_SLOTS:
         std::jthread poster;
         later([&] {
             if (fromOtherThread) {
-                poster = std::jthread(
-                    [&receiver] { QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User)); });
+                poster = std::jthread([&receiver] {
+                    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+                });
             } else {
                 QTimer::singleShot(20, &receiver, [&receiver] {
                     QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));

@@ -14,7 +14,7 @@ namespace calctest {
 
 // Every key of the engine, by its caption ("&" left out).
 inline const QStringList AllKeys =
-    QStringLiteral("0 1 2 3 4 5 6 7 8 9 . C CE + - x ÷ = x² Raiz C->F F->C +/-").split(u' ');
+        QStringLiteral("0 1 2 3 4 5 6 7 8 9 . C CE + - x ÷ = x² Raiz C->F F->C +/-").split(u' ');
 
 // Presses one key; returns what it said.
 inline QStringList press(calculator::Engine &engine, const QString &key)

@@ -11,9 +11,9 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using calctest::pressAll;
 using calculator::Engine;
 using calculator::Operation;
-using calctest::pressAll;
 
 namespace {
 
@@ -41,7 +41,7 @@ void row(const char *separator, const char *name, const QString &keys, const QSt
          const QStringList &spoken)
 {
     QTest::addRow("%s: %s", *separator == ',' ? "comma" : "point", name)
-        << QString::fromLatin1(separator) << keys << display << spoken;
+            << QString::fromLatin1(separator) << keys << display << spoken;
 }
 
 void onPoint(const char *name, const QString &keys, const QString &display, const QStringList &spoken)
@@ -69,8 +69,8 @@ void addColumns()
 }
 
 // The square key pressed n times from "10": what is shown after the n-th press.
-const QStringList PowersOfTen = {u"10"_s, u"100"_s, u"10000"_s, u"100000000"_s, u"1E+16"_s,
-                                 u"1E+32"_s, u"1E+64"_s, u"1E+128"_s, u"1E+256"_s};
+const QStringList PowersOfTen = { u"10"_s,    u"100"_s,   u"10000"_s,  u"100000000"_s, u"1E+16"_s,
+                                  u"1E+32"_s, u"1E+64"_s, u"1E+128"_s, u"1E+256"_s };
 
 } // namespace
 
@@ -119,16 +119,20 @@ void TestEngine::entry_data()
     onBoth("a digit is appended", u"7 0"_s, u"70"_s, said(u"Sete|zero"_s));
     onBoth("the point is appended to 0", u"."_s, u"0."_s, said(u"Vírgula"_s));
     onBoth("digits after the point", u". 5"_s, u"0.5"_s, said(u"Vírgula|Cinco"_s));
-    onBoth("a second point is spoken and ignored", u". 5 ."_s, u"0.5"_s, said(u"Vírgula|Cinco|Vírgula"_s));
+    onBoth("a second point is spoken and ignored", u". 5 ."_s, u"0.5"_s,
+           said(u"Vírgula|Cinco|Vírgula"_s));
     onBoth("the point replaces a result", u"2 + 3 = ."_s, u"."_s,
            said(u"Dois|Mais|Três|Igual a | 5|Vírgula"_s));
     onBoth("a digit after a point that replaced a result", u"2 + 3 = . 5"_s, u".5"_s,
            said(u"Dois|Mais|Três|Igual a | 5|Vírgula|Cinco"_s));
-    onBoth("a digit replaces a result", u"2 + 3 = 7"_s, u"7"_s, said(u"Dois|Mais|Três|Igual a | 5|Sete"_s));
-    onBoth("a digit on the empty display after an operator", u"5 + 3"_s, u"3"_s, said(u"Cinco|Mais|Três"_s));
+    onBoth("a digit replaces a result", u"2 + 3 = 7"_s, u"7"_s,
+           said(u"Dois|Mais|Três|Igual a | 5|Sete"_s));
+    onBoth("a digit on the empty display after an operator", u"5 + 3"_s, u"3"_s,
+           said(u"Cinco|Mais|Três"_s));
     onBoth("the point on the empty display after an operator", u"5 + ."_s, u"."_s,
            said(u"Cinco|Mais|Vírgula"_s));
-    onBoth("thirty nines: the entry has no length limit", u"9*30"_s, QString(30, u'9'), times(u"Nove"_s, 30));
+    onBoth("thirty nines: the entry has no length limit", u"9*30"_s, QString(30, u'9'),
+           times(u"Nove"_s, 30));
     onBoth("in the error state every digit says its word", u"8 ÷ 0 = 1 2 3 4 5 6 7 8 9 0"_s, u"Erro"_s,
            said(u"Oito|Dividido por |zero|Igual a |Um|Dois|Três|Quatro|Cinco|Seis|Sete|Oito|Nove|zero"_s));
     onBoth("in the error state the point is spoken", u"8 ÷ 0 = ."_s, u"Erro"_s,
@@ -139,8 +143,8 @@ void TestEngine::entry_data()
            said(u"Oito|Dividido por |zero|Igual a |Limpou o último|Dois|Igual a | 4"_s));
     onBoth("CE leaves the error state", u"8 ÷ 0 = CE"_s, u"0"_s,
            said(u"Oito|Dividido por |zero|Igual a |Limpou tudo"_s));
-    onBoth("CE after an error keeps the division, with no first operand", u"8 ÷ 0 = CE 2 ="_s, u"0"_s,
-           said(u"Oito|Dividido por |zero|Igual a |Limpou tudo|Dois|Igual a | 0"_s));
+    onBoth("CE after an error keeps the division, with no first operand", u"8 ÷ 0 = CE 2 ="_s,
+           u"0"_s, said(u"Oito|Dividido por |zero|Igual a |Limpou tudo|Dois|Igual a | 0"_s));
     onBoth("CE keeps the pending operation", u"8 + CE 5 ="_s, u"5"_s,
            said(u"Oito|Mais|Limpou tudo|Cinco|Igual a | 5"_s));
     onBoth("C clears the result that equals would show", u"2 + 3 = C 7 ="_s, u"0"_s,
@@ -150,32 +154,38 @@ void TestEngine::entry_data()
 void TestEngine::arithmetic_data()
 {
     addColumns();
-    onBoth("7 + 5 = 12, spoken with its blank", u"7 + 5 ="_s, u"12"_s, said(u"Sete|Mais|Cinco|Igual a | 12"_s));
+    onBoth("7 + 5 = 12, spoken with its blank", u"7 + 5 ="_s, u"12"_s,
+           said(u"Sete|Mais|Cinco|Igual a | 12"_s));
     onBoth("a negative result is spoken with its sign", u"3 - 5 ="_s, u"-2"_s,
            said(u"Três|Menos|Cinco|Igual a |-2"_s));
     onBoth("a chained operator shows the running total silently", u"2 + 3 +"_s, u"5"_s,
            said(u"Dois|Mais|Três|Mais"_s));
-    onBoth("a chain of additions", u"2 + 3 + 4 ="_s, u"9"_s, said(u"Dois|Mais|Três|Mais|Quatro|Igual a | 9"_s));
+    onBoth("a chain of additions", u"2 + 3 + 4 ="_s, u"9"_s,
+           said(u"Dois|Mais|Três|Mais|Quatro|Igual a | 9"_s));
     onBoth("a second operator replaces the first", u"5 + - 3 ="_s, u"2"_s,
            said(u"Cinco|Mais|Menos|Três|Igual a | 2"_s));
     onBoth("equals takes the running total as second operand", u"2 + 3 + ="_s, u"10"_s,
            said(u"Dois|Mais|Três|Mais|Igual a | 10"_s));
     onBoth("the empty display adds 0", u"5 + ="_s, u"5"_s, said(u"Cinco|Mais|Igual a | 5"_s));
     onBoth("the empty display multiplies by 0", u"5 x ="_s, u"0"_s, said(u"Cinco|Vezes|Igual a | 0"_s));
-    onBoth("the empty display divides by 0", u"5 ÷ ="_s, u"Erro"_s, said(u"Cinco|Dividido por |Igual a "_s));
-    onBoth("division by zero at equals", u"8 ÷ 0 ="_s, u"Erro"_s, said(u"Oito|Dividido por |zero|Igual a "_s));
+    onBoth("the empty display divides by 0", u"5 ÷ ="_s, u"Erro"_s,
+           said(u"Cinco|Dividido por |Igual a "_s));
+    onBoth("division by zero at equals", u"8 ÷ 0 ="_s, u"Erro"_s,
+           said(u"Oito|Dividido por |zero|Igual a "_s));
     onBoth("division by zero at a chained operator", u"8 ÷ 0 +"_s, u"Erro"_s,
            said(u"Oito|Dividido por |zero|Mais"_s));
     onBoth("C after division by zero at an operator keeps the division", u"8 ÷ 0 + C 2 ="_s, u"4"_s,
            said(u"Oito|Dividido por |zero|Mais|Limpou o último|Dois|Igual a | 4"_s));
-    onBoth("equals with nothing pending at first shows 0", u"4 ="_s, u"0"_s, said(u"Quatro|Igual a | 0"_s));
+    onBoth("equals with nothing pending at first shows 0", u"4 ="_s, u"0"_s,
+           said(u"Quatro|Igual a | 0"_s));
     onBoth("equals with nothing pending shows the last result", u"2 + 3 = 7 ="_s, u"5"_s,
            said(u"Dois|Mais|Três|Igual a | 5|Sete|Igual a | 5"_s));
     onBoth("a running total of 0 is no first operand", u"5 - 5 x 3 + 1 ="_s, u"4"_s,
            said(u"Cinco|Menos|Cinco|Vezes|Três|Mais|Um|Igual a | 4"_s));
     onBoth("an operator after equals starts from the result", u"2 + 3 = x 4 ="_s, u"20"_s,
            said(u"Dois|Mais|Três|Igual a | 5|Vezes|Quatro|Igual a | 20"_s));
-    onBoth("no operator precedence", u"2 + 3 x 4 ="_s, u"20"_s, said(u"Dois|Mais|Três|Vezes|Quatro|Igual a | 20"_s));
+    onBoth("no operator precedence", u"2 + 3 x 4 ="_s, u"20"_s,
+           said(u"Dois|Mais|Três|Vezes|Quatro|Igual a | 20"_s));
     onBoth("the running total keeps full precision", u"1 ÷ 3 x 3 ="_s, u"1"_s,
            said(u"Um|Dividido por |Três|Vezes|Três|Igual a | 1"_s));
     onPoint("a fraction is shown with the regional separator", u"1 ÷ 3 ="_s, u"0.333333333333333"_s,
@@ -192,15 +202,21 @@ void TestEngine::functions_data()
 {
     addColumns();
     onBoth("square of 3", u"3 x²"_s, u"9"_s, said(u"Três| 3 ao quadrado| é igual a 9"_s));
-    onPoint("square of 1.5", u"1 . 5 x²"_s, u"2.25"_s, said(u"Um|Vírgula|Cinco| 1.5 ao quadrado| é igual a 2.25"_s));
-    onComma("square of 1.5", u"1 . 5 x²"_s, u"2,25"_s, said(u"Um|Vírgula|Cinco| 1.5 ao quadrado| é igual a 2,25"_s));
-    onPoint("square of 0.5", u". 5 x²"_s, u"0.25"_s, said(u"Vírgula|Cinco| .5 ao quadrado| é igual a 0.25"_s));
-    onComma("square of 0.5", u". 5 x²"_s, u"0,25"_s, said(u"Vírgula|Cinco| .5 ao quadrado| é igual a 0,25"_s));
-    onBoth("square of the empty display", u"5 + x²"_s, u"0"_s, said(u"Cinco|Mais| 0 ao quadrado| é igual a 0"_s));
+    onPoint("square of 1.5", u"1 . 5 x²"_s, u"2.25"_s,
+            said(u"Um|Vírgula|Cinco| 1.5 ao quadrado| é igual a 2.25"_s));
+    onComma("square of 1.5", u"1 . 5 x²"_s, u"2,25"_s,
+            said(u"Um|Vírgula|Cinco| 1.5 ao quadrado| é igual a 2,25"_s));
+    onPoint("square of 0.5", u". 5 x²"_s, u"0.25"_s,
+            said(u"Vírgula|Cinco| .5 ao quadrado| é igual a 0.25"_s));
+    onComma("square of 0.5", u". 5 x²"_s, u"0,25"_s,
+            said(u"Vírgula|Cinco| .5 ao quadrado| é igual a 0,25"_s));
+    onBoth("square of the empty display", u"5 + x²"_s, u"0"_s,
+           said(u"Cinco|Mais| 0 ao quadrado| é igual a 0"_s));
     for (int n = 1; n <= 8; ++n) {
         QStringList spoken = said(u"Um|zero"_s);
         for (int i = 0; i < n; ++i)
-            spoken << u" "_s + PowersOfTen[i] + u" ao quadrado"_s << u" é igual a "_s + PowersOfTen[i + 1];
+            spoken << u" "_s + PowersOfTen[i] + u" ao quadrado"_s
+                   << u" é igual a "_s + PowersOfTen[i + 1];
         const QByteArray name = "square pressed " + QByteArray::number(n) + " times from 10";
         onBoth(name.constData(), u"1 0 x²*"_s + QString::number(n), PowersOfTen[n], spoken);
     }
@@ -211,7 +227,8 @@ void TestEngine::functions_data()
             said(u"Dois|Raiz quadrada de |2 é igual a 1,4142135623731"_s));
     onBoth("square root of a negative display", u"9 +/- Raiz"_s, u"Erro"_s,
            said(u"Nove|Alternar o sinal|Raiz quadrada de "_s));
-    onBoth("square root of the empty display", u"5 + Raiz"_s, u"0"_s, said(u"Cinco|Mais|Raiz quadrada de |0 é igual a 0"_s));
+    onBoth("square root of the empty display", u"5 + Raiz"_s, u"0"_s,
+           said(u"Cinco|Mais|Raiz quadrada de |0 é igual a 0"_s));
     onBoth("100 °C", u"1 0 0 C->F"_s, u"212"_s, said(u"Um|zero|zero"_s));
     onPoint("37 °C", u"3 7 C->F"_s, u"98.6"_s, said(u"Três|Sete"_s));
     onComma("37 °C", u"3 7 C->F"_s, u"98,6"_s, said(u"Três|Sete"_s));
@@ -224,12 +241,15 @@ void TestEngine::functions_data()
     onComma("0 °F", u"0 F->C"_s, u"-17,7777777777778"_s, said(u"zero"_s));
     onBoth("-40 °F", u"4 0 +/- F->C"_s, u"-40"_s, said(u"Quatro|zero|Alternar o sinal"_s));
     onBoth("sign change", u"5 +/-"_s, u"-5"_s, said(u"Cinco|Alternar o sinal"_s));
-    onBoth("sign change twice", u"5 +/- +/-"_s, u"5"_s, said(u"Cinco|Alternar o sinal|Alternar o sinal"_s));
+    onBoth("sign change twice", u"5 +/- +/-"_s, u"5"_s,
+           said(u"Cinco|Alternar o sinal|Alternar o sinal"_s));
     onBoth("sign change of 0 is never -0", u"0 +/-"_s, u"0"_s, said(u"zero|Alternar o sinal"_s));
-    onBoth("sign change of the empty display", u"5 + +/-"_s, u"0"_s, said(u"Cinco|Mais|Alternar o sinal"_s));
+    onBoth("sign change of the empty display", u"5 + +/-"_s, u"0"_s,
+           said(u"Cinco|Mais|Alternar o sinal"_s));
     onPoint("sign change of a typed fraction, twice", u"2 . 5 +/- +/-"_s, u"2.5"_s,
             said(u"Dois|Vírgula|Cinco|Alternar o sinal|Alternar o sinal"_s));
-    onComma("sign change of a typed fraction", u"2 . 5 +/-"_s, u"-2,5"_s, said(u"Dois|Vírgula|Cinco|Alternar o sinal"_s));
+    onComma("sign change of a typed fraction", u"2 . 5 +/-"_s, u"-2,5"_s,
+            said(u"Dois|Vírgula|Cinco|Alternar o sinal"_s));
     onComma("sign change again reads only the whole part", u"2 . 5 +/- +/-"_s, u"2"_s,
             said(u"Dois|Vírgula|Cinco|Alternar o sinal|Alternar o sinal"_s));
     onPoint("square of a shown fraction", u"1 . 5 x² x²"_s, u"5.0625"_s,
@@ -239,10 +259,12 @@ void TestEngine::functions_data()
     const QString error = u"8 ÷ 0 = "_s;
     const QStringList erred = said(u"Oito|Dividido por |zero|Igual a "_s);
     onBoth("square on Erro says nothing", error + u"x²"_s, u"Erro"_s, erred);
-    onBoth("square root on Erro says its opening", error + u"Raiz"_s, u"Erro"_s, erred + said(u"Raiz quadrada de "_s));
+    onBoth("square root on Erro says its opening", error + u"Raiz"_s, u"Erro"_s,
+           erred + said(u"Raiz quadrada de "_s));
     onBoth("C->F on Erro", error + u"C->F"_s, u"Erro"_s, erred);
     onBoth("F->C on Erro", error + u"F->C"_s, u"Erro"_s, erred);
-    onBoth("sign change on Erro says its opening", error + u"+/-"_s, u"Erro"_s, erred + said(u"Alternar o sinal"_s));
+    onBoth("sign change on Erro says its opening", error + u"+/-"_s, u"Erro"_s,
+           erred + said(u"Alternar o sinal"_s));
     onBoth("a digit after a function on a typed entry is appended", u"9 Raiz 1"_s, u"31"_s,
            said(u"Nove|Raiz quadrada de |9 é igual a 3|Um"_s));
     onBoth("a digit after a function on a result starts anew", u"2 + 7 = Raiz 1"_s, u"1"_s,
@@ -261,7 +283,8 @@ void TestEngine::outOfRange_data()
     for (int i = 0; i < 8; ++i)
         squares << u" "_s + PowersOfTen[i] + u" ao quadrado"_s << u" é igual a "_s + PowersOfTen[i + 1];
     const QStringList ninth = squares + said(u" 1E+256 ao quadrado"_s);
-    onBoth("the ninth square from 10 says its first half and shows Erro", u"1 0 x²*9"_s, u"Erro"_s, ninth);
+    onBoth("the ninth square from 10 says its first half and shows Erro", u"1 0 x²*9"_s, u"Erro"_s,
+           ninth);
     onBoth("C leaves an out-of-range Erro", u"1 0 x²*9 C"_s, u"0"_s, ninth + said(u"Limpou o último"_s));
     onBoth("CE leaves an out-of-range Erro", u"1 0 x²*9 CE"_s, u"0"_s, ninth + said(u"Limpou tudo"_s));
     onBoth("other keys leave an out-of-range Erro alone", u"1 0 x²*9 5 . + = x² +/-"_s, u"Erro"_s,
@@ -283,13 +306,15 @@ void TestEngine::outOfRange_data()
     onBoth("Fahrenheit to Celsius overflows on the way", big + u" F->C"_s, u"Erro"_s, bigSaid);
     onBoth("Fahrenheit to Celsius beyond range below", big + u" +/- F->C"_s, u"Erro"_s,
            bigSaid + said(u"Alternar o sinal"_s));
-    onBoth("1E+308 itself is in range", big + u" +/-"_s, u"-1E+308"_s, bigSaid + said(u"Alternar o sinal"_s));
+    onBoth("1E+308 itself is in range", big + u" +/-"_s, u"-1E+308"_s,
+           bigSaid + said(u"Alternar o sinal"_s));
 
     const QString total = u"1 0 x²*8 x 1 0*100"_s; // 1E+256 times 1E+100
     const QStringList totalSaid = squares + said(u"Vezes|Um"_s) + times(u"zero"_s, 100);
-    onBoth("a result past the largest double at equals", total + u" ="_s, u"Erro"_s, totalSaid + said(u"Igual a "_s));
-    onBoth("C after it keeps the first operand and the multiplication", total + u" = C 2 ="_s, u"2E+256"_s,
-           totalSaid + said(u"Igual a |Limpou o último|Dois|Igual a | 2E+256"_s));
+    onBoth("a result past the largest double at equals", total + u" ="_s, u"Erro"_s,
+           totalSaid + said(u"Igual a "_s));
+    onBoth("C after it keeps the first operand and the multiplication", total + u" = C 2 ="_s,
+           u"2E+256"_s, totalSaid + said(u"Igual a |Limpou o último|Dois|Igual a | 2E+256"_s));
     onBoth("a running total past the largest double at an operator", total + u" +"_s, u"Erro"_s,
            totalSaid + said(u"Mais"_s));
     onBoth("C after it keeps the running total", total + u" + C 2 ="_s, u"2E+256"_s,
@@ -299,9 +324,11 @@ void TestEngine::outOfRange_data()
     // beyond the range. A "." system would read that back as infinite; a "," system reads it up to
     // the comma, as any other fraction.
     const QString largest = u"1 7 9 7 6 9 3 1 3 4 8 6 2 3 1 5 7 0*292 +/-"_s;
-    QStringList largestSaid = said(u"Um|Sete|Nove|Sete|Seis|Nove|Três|Um|Três|Quatro|Oito|Seis|Dois|Três|Um|Cinco|Sete"_s);
+    QStringList largestSaid = said(
+            u"Um|Sete|Nove|Sete|Seis|Nove|Três|Um|Três|Quatro|Oito|Seis|Dois|Três|Um|Cinco|Sete"_s);
     largestSaid << times(u"zero"_s, 292) << u"Alternar o sinal"_s;
-    onPoint("the largest double's written form would read back as infinite", largest, u"Erro"_s, largestSaid);
+    onPoint("the largest double's written form would read back as infinite", largest, u"Erro"_s,
+            largestSaid);
     onComma("the largest double's written form reads back up to the comma", largest,
             u"-1,79769313486232E+308"_s, largestSaid);
 }

@@ -17,9 +17,9 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
-using calculator::Engine;
 using calctest::press;
 using calctest::pressAll;
+using calculator::Engine;
 
 namespace {
 
@@ -35,25 +35,26 @@ struct WeightedKey
 const QList<WeightedKey> EverydayKeys = [] {
     QList<WeightedKey> keys;
     for (int d = 0; d <= 9; ++d)
-        keys.append({QString::number(d), 4});
-    keys.append({u"."_s, 5});
-    for (const QString &k : {u"+"_s, u"-"_s, u"x"_s, u"÷"_s})
-        keys.append({k, 5});
-    keys.append({u"="_s, 7});
-    keys.append({u"C"_s, 2});
-    keys.append({u"CE"_s, 2});
-    keys.append({u"x²"_s, 5});
-    keys.append({u"Raiz"_s, 3});
-    keys.append({u"C->F"_s, 2});
-    keys.append({u"F->C"_s, 2});
-    keys.append({u"+/-"_s, 3});
+        keys.append({ QString::number(d), 4 });
+    keys.append({ u"."_s, 5 });
+    for (const QString &k : { u"+"_s, u"-"_s, u"x"_s, u"÷"_s })
+        keys.append({ k, 5 });
+    keys.append({ u"="_s, 7 });
+    keys.append({ u"C"_s, 2 });
+    keys.append({ u"CE"_s, 2 });
+    keys.append({ u"x²"_s, 5 });
+    keys.append({ u"Raiz"_s, 3 });
+    keys.append({ u"C->F"_s, 2 });
+    keys.append({ u"F->C"_s, 2 });
+    keys.append({ u"+/-"_s, 3 });
     return keys;
 }();
 
 // Few digits, many squares and products: these sequences reach the ends of the double range.
 const QList<WeightedKey> HugeNumberKeys = {
-    {u"9"_s, 4}, {u"0"_s, 4}, {u"1"_s, 1}, {u"."_s, 1}, {u"x²"_s, 12}, {u"x"_s, 5}, {u"+"_s, 2},
-    {u"÷"_s, 2}, {u"="_s, 4}, {u"C->F"_s, 3}, {u"F->C"_s, 3}, {u"+/-"_s, 2}, {u"C"_s, 1},
+    { u"9"_s, 4 },    { u"0"_s, 4 },   { u"1"_s, 1 }, { u"."_s, 1 }, { u"x²"_s, 12 },
+    { u"x"_s, 5 },    { u"+"_s, 2 },   { u"÷"_s, 2 }, { u"="_s, 4 }, { u"C->F"_s, 3 },
+    { u"F->C"_s, 3 }, { u"+/-"_s, 2 }, { u"C"_s, 1 },
 };
 
 QString pick(QRandomGenerator &rng, const QList<WeightedKey> &keys)
@@ -74,26 +75,43 @@ QString pick(QRandomGenerator &rng, const QList<WeightedKey> &keys)
 // What each key says first; the square key's first words depend on the display, and the
 // temperature keys say nothing.
 const QHash<QString, QString> FirstWords = {
-    {u"0"_s, u"zero"_s}, {u"1"_s, u"Um"_s}, {u"2"_s, u"Dois"_s}, {u"3"_s, u"Três"_s},
-    {u"4"_s, u"Quatro"_s}, {u"5"_s, u"Cinco"_s}, {u"6"_s, u"Seis"_s}, {u"7"_s, u"Sete"_s},
-    {u"8"_s, u"Oito"_s}, {u"9"_s, u"Nove"_s}, {u"."_s, u"Vírgula"_s}, {u"C"_s, u"Limpou o último"_s},
-    {u"CE"_s, u"Limpou tudo"_s}, {u"+"_s, u"Mais"_s}, {u"-"_s, u"Menos"_s}, {u"x"_s, u"Vezes"_s},
-    {u"÷"_s, u"Dividido por "_s}, {u"="_s, u"Igual a "_s}, {u"Raiz"_s, u"Raiz quadrada de "_s},
-    {u"+/-"_s, u"Alternar o sinal"_s},
+    { u"0"_s, u"zero"_s },
+    { u"1"_s, u"Um"_s },
+    { u"2"_s, u"Dois"_s },
+    { u"3"_s, u"Três"_s },
+    { u"4"_s, u"Quatro"_s },
+    { u"5"_s, u"Cinco"_s },
+    { u"6"_s, u"Seis"_s },
+    { u"7"_s, u"Sete"_s },
+    { u"8"_s, u"Oito"_s },
+    { u"9"_s, u"Nove"_s },
+    { u"."_s, u"Vírgula"_s },
+    { u"C"_s, u"Limpou o último"_s },
+    { u"CE"_s, u"Limpou tudo"_s },
+    { u"+"_s, u"Mais"_s },
+    { u"-"_s, u"Menos"_s },
+    { u"x"_s, u"Vezes"_s },
+    { u"÷"_s, u"Dividido por "_s },
+    { u"="_s, u"Igual a "_s },
+    { u"Raiz"_s, u"Raiz quadrada de "_s },
+    { u"+/-"_s, u"Alternar o sinal"_s },
 };
 
 // Why the key just pressed broke an invariant, or an empty text.
-QString violation(const QString &key, const QString &before, const Engine &engine, const QStringList &spoken)
+QString violation(const QString &key, const QString &before, const Engine &engine,
+                  const QStringList &spoken)
 {
     const QString &display = engine.display();
     const bool error = display == u"Erro";
-    const auto numberCharacter = [](QChar c) { return c.isDigit() || QStringView(u".,E+-").contains(c); };
+    const auto numberCharacter = [](QChar c) {
+        return c.isDigit() || QStringView(u".,E+-").contains(c);
+    };
     if (!error && !std::all_of(display.cbegin(), display.cend(), numberCharacter))
         return u"the display is neither Erro nor made of a number's characters"_s;
     if (!error && !std::isfinite(TextToNumber(display)))
         return u"the display reads back as infinite"_s;
     const calculator::Registers &r = engine.registers();
-    for (double value : {r.Accumulator, r.Operand, r.Argument, r.Result}) {
+    for (double value : { r.Accumulator, r.Operand, r.Argument, r.Result }) {
         if (!std::isfinite(value))
             return u"a register holds %1"_s.arg(value);
     }
@@ -150,8 +168,8 @@ private Q_SLOTS:
 void TestEngineRandom::randomSequencesKeepTheInvariants()
 {
     const quint32 seed = qEnvironmentVariableIsSet("BOLACHIM_CALCULATOR_SEED")
-        ? quint32(qEnvironmentVariable("BOLACHIM_CALCULATOR_SEED").toUInt())
-        : QRandomGenerator::global()->generate();
+            ? quint32(qEnvironmentVariable("BOLACHIM_CALCULATOR_SEED").toUInt())
+            : QRandomGenerator::global()->generate();
     QRandomGenerator rng(seed);
     const QLocale pointSystem(QLocale::English, QLocale::UnitedStates);
     const QLocale commaSystem(QLocale::Portuguese, QLocale::Brazil);
@@ -189,9 +207,12 @@ void TestEngineRandom::randomSequencesKeepTheInvariants()
                 const QString why = violation(key, before, engine, spoken);
                 if (!why.isEmpty()) {
                     QFAIL(qPrintable(u"%1 (seed %2, sequence %3, \"%4\" system)\nkeys: %5\ndisplay: %6\nsaid: %7"_s
-                                         .arg(why).arg(seed).arg(sequence).arg(comma ? u","_s : u"."_s)
-                                         .arg(describe(pressed), engine.display().left(400),
-                                              spoken.join(u'|'))));
+                                             .arg(why)
+                                             .arg(seed)
+                                             .arg(sequence)
+                                             .arg(comma ? u","_s : u"."_s)
+                                             .arg(describe(pressed), engine.display().left(400),
+                                                  spoken.join(u'|'))));
                 }
             }
         }
@@ -205,9 +226,9 @@ void TestEngineRandom::veryLongEntriesStillCompute_data()
     QTest::addColumn<QString>("display");
     QTest::newRow("ten thousand threes after the point, times 3") << u". 3*10000 x 3 ="_s << u"1"_s;
     QTest::newRow("ten thousand digits after a second point are ignored")
-        << u"1 C->F . 9*10000 x 2 ="_s << u"67.6"_s;
+            << u"1 C->F . 9*10000 x 2 ="_s << u"67.6"_s;
     QTest::newRow("a negative exponent ten thousand digits long reads 0")
-        << u". 0 0 1 x² 0*10000 + 7 ="_s << u"7"_s;
+            << u". 0 0 1 x² 0*10000 + 7 ="_s << u"7"_s;
 }
 
 void TestEngineRandom::veryLongEntriesStillCompute()

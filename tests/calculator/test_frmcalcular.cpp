@@ -83,8 +83,9 @@ private:
 
 void TestFrmCalcular::init()
 {
-    m_stage = std::make_unique<speech::Stage>(speech::StageOptions{.window = false, .voice = false});
-    connect(m_stage.get(), &speech::Stage::speakRequested, this, [this](const QString &text) { m_spoken << text; });
+    m_stage = std::make_unique<speech::Stage>(speech::StageOptions{ .window = false, .voice = false });
+    connect(m_stage.get(), &speech::Stage::speakRequested, this,
+            [this](const QString &text) { m_spoken << text; });
     m_screens = std::make_unique<Screens>();
     m_home = new StandInScreen(*m_screens, u"frmSomar"_s, u"Somar"_s, QSize(300, 200));
     addCalculatorScreen(*m_screens, *m_stage);
@@ -135,17 +136,17 @@ void TestFrmCalcular::type(const QString &keys)
         const char16_t *accessKeyOf = nullptr; // the button whose access key it is
     };
     static const Special specials[] = {
-        {u"Return", Qt::Key_Return, Qt::NoModifier},
-        {u"Enter", Qt::Key_Enter, Qt::KeypadModifier},
-        {u"Delete", Qt::Key_Delete, Qt::NoModifier},
-        {u"Escape", Qt::Key_Escape, Qt::NoModifier},
-        {u"Alt+1", Qt::Key_1, Qt::AltModifier, u"cmd1"},
-        {u"Alt+O", Qt::Key_O, Qt::AltModifier, u"CmdOff"},
-        {u"Ctrl+7", Qt::Key_7, Qt::ControlModifier},
-        {u"KP1", Qt::Key_1, Qt::KeypadModifier},
-        {u"KP5", Qt::Key_5, Qt::KeypadModifier},
-        {u"KP,", Qt::Key_Comma, Qt::KeypadModifier},
-        {u"KP+", Qt::Key_Plus, Qt::KeypadModifier},
+        { u"Return", Qt::Key_Return, Qt::NoModifier },
+        { u"Enter", Qt::Key_Enter, Qt::KeypadModifier },
+        { u"Delete", Qt::Key_Delete, Qt::NoModifier },
+        { u"Escape", Qt::Key_Escape, Qt::NoModifier },
+        { u"Alt+1", Qt::Key_1, Qt::AltModifier, u"cmd1" },
+        { u"Alt+O", Qt::Key_O, Qt::AltModifier, u"CmdOff" },
+        { u"Ctrl+7", Qt::Key_7, Qt::ControlModifier },
+        { u"KP1", Qt::Key_1, Qt::KeypadModifier },
+        { u"KP5", Qt::Key_5, Qt::KeypadModifier },
+        { u"KP,", Qt::Key_Comma, Qt::KeypadModifier },
+        { u"KP+", Qt::Key_Plus, Qt::KeypadModifier },
     };
     for (auto it = token.globalMatch(keys); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
@@ -193,8 +194,10 @@ void TestFrmCalcular::keypad_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("toolTip");
-    const auto key = [](const char *name, const QString &caption, int x, int y, const QString &toolTip = {}) {
-        QTest::newRow(name) << caption << QRect(x, y, 41, QByteArrayView(name) == "CmdEqual" ? 73 : 33) << toolTip;
+    const auto key = [](const char *name, const QString &caption, int x, int y,
+                        const QString &toolTip = {}) {
+        QTest::newRow(name) << caption << QRect(x, y, 41, QByteArrayView(name) == "CmdEqual" ? 73 : 33)
+                            << toolTip;
     };
     key("CmdOff", u"&Off"_s, 8, 56, u"Desligar a calculadora"_s);
     key("CmdF2C", u"F->C"_s, 56, 56, u"Converte de Farenheit para Celcius"_s);
@@ -237,10 +240,11 @@ void TestFrmCalcular::keypad()
 void TestFrmCalcular::tabMovesThroughTheKeysInOrder()
 {
     QVERIFY(open());
-    const QStringList order = u"Cmd7 CmdDivide CmdEqual CmdMultiply CmdMinus CmdPlus cmddecimal Cmd0 cmd3 cmd2 "
-                              u"cmd1 cmd6 cmd5 cmd4 Cmd9 cmd8 CmdClearAll CmdOff CmdClear cmdSqr cmdSqrt CmdC2F "
-                              u"CmdF2C CmdToggle Cmd7"_s.split(u' ');
-    QStringList visited{QApplication::focusWidget()->objectName()};
+    const QStringList order =
+            u"Cmd7 CmdDivide CmdEqual CmdMultiply CmdMinus CmdPlus cmddecimal Cmd0 cmd3 cmd2 "
+            u"cmd1 cmd6 cmd5 cmd4 Cmd9 cmd8 CmdClearAll CmdOff CmdClear cmdSqr cmdSqrt CmdC2F "
+            u"CmdF2C CmdToggle Cmd7"_s.split(u' ');
+    QStringList visited{ QApplication::focusWidget()->objectName() };
     for (qsizetype i = 1; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget()->objectName();
@@ -271,22 +275,32 @@ void TestFrmCalcular::buttons_data()
     QTest::addColumn<QString>("clicks");
     QTest::addColumn<QString>("display");
     QTest::addColumn<QStringList>("spoken");
-    QTest::newRow("every digit") << u"Cmd7 cmd8 Cmd9 cmd4 cmd5 cmd6 cmd1 cmd2 cmd3 Cmd0"_s << u"7894561230"_s
+    QTest::newRow("every digit") << u"Cmd7 cmd8 Cmd9 cmd4 cmd5 cmd6 cmd1 cmd2 cmd3 Cmd0"_s
+                                 << u"7894561230"_s
                                  << said(u"Sete|Oito|Nove|Quatro|Cinco|Seis|Um|Dois|Três|zero"_s);
-    QTest::newRow("decimal point") << u"cmd1 cmddecimal cmd5"_s << u"1.5"_s << said(u"Um|Vírgula|Cinco"_s);
-    QTest::newRow("plus, equals") << u"Cmd7 CmdPlus cmd5 CmdEqual"_s << u"12"_s << said(u"Sete|Mais|Cinco|Igual a | 12"_s);
-    QTest::newRow("minus") << u"cmd3 CmdMinus cmd5 CmdEqual"_s << u"-2"_s << said(u"Três|Menos|Cinco|Igual a |-2"_s);
-    QTest::newRow("times") << u"cmd6 CmdMultiply Cmd7 CmdEqual"_s << u"42"_s << said(u"Seis|Vezes|Sete|Igual a | 42"_s);
+    QTest::newRow("decimal point")
+            << u"cmd1 cmddecimal cmd5"_s << u"1.5"_s << said(u"Um|Vírgula|Cinco"_s);
+    QTest::newRow("plus, equals") << u"Cmd7 CmdPlus cmd5 CmdEqual"_s << u"12"_s
+                                  << said(u"Sete|Mais|Cinco|Igual a | 12"_s);
+    QTest::newRow("minus") << u"cmd3 CmdMinus cmd5 CmdEqual"_s << u"-2"_s
+                           << said(u"Três|Menos|Cinco|Igual a |-2"_s);
+    QTest::newRow("times") << u"cmd6 CmdMultiply Cmd7 CmdEqual"_s << u"42"_s
+                           << said(u"Seis|Vezes|Sete|Igual a | 42"_s);
     QTest::newRow("divided by zero") << u"cmd8 CmdDivide Cmd0 CmdEqual"_s << u"Erro"_s
                                      << said(u"Oito|Dividido por |zero|Igual a "_s);
-    QTest::newRow("C after an error") << u"cmd8 CmdDivide Cmd0 CmdEqual CmdClear cmd2 CmdEqual"_s << u"4"_s
-                                      << said(u"Oito|Dividido por |zero|Igual a |Limpou o último|Dois|Igual a | 4"_s);
+    QTest::newRow("C after an error")
+            << u"cmd8 CmdDivide Cmd0 CmdEqual CmdClear cmd2 CmdEqual"_s << u"4"_s
+            << said(u"Oito|Dividido por |zero|Igual a |Limpou o último|Dois|Igual a | 4"_s);
     QTest::newRow("CE") << u"cmd8 CmdPlus CmdClearAll cmd5 CmdEqual"_s << u"5"_s
                         << said(u"Oito|Mais|Limpou tudo|Cinco|Igual a | 5"_s);
-    QTest::newRow("square") << u"cmd3 cmdSqr"_s << u"9"_s << said(u"Três| 3 ao quadrado| é igual a 9"_s);
-    QTest::newRow("square root") << u"Cmd9 cmdSqrt"_s << u"3"_s << said(u"Nove|Raiz quadrada de |9 é igual a 3"_s);
-    QTest::newRow("Celsius to Fahrenheit, silent") << u"cmd1 Cmd0 Cmd0 CmdC2F"_s << u"212"_s << said(u"Um|zero|zero"_s);
-    QTest::newRow("Fahrenheit to Celsius, silent") << u"cmd2 cmd1 cmd2 CmdF2C"_s << u"100"_s << said(u"Dois|Um|Dois"_s);
+    QTest::newRow("square") << u"cmd3 cmdSqr"_s << u"9"_s
+                            << said(u"Três| 3 ao quadrado| é igual a 9"_s);
+    QTest::newRow("square root") << u"Cmd9 cmdSqrt"_s << u"3"_s
+                                 << said(u"Nove|Raiz quadrada de |9 é igual a 3"_s);
+    QTest::newRow("Celsius to Fahrenheit, silent")
+            << u"cmd1 Cmd0 Cmd0 CmdC2F"_s << u"212"_s << said(u"Um|zero|zero"_s);
+    QTest::newRow("Fahrenheit to Celsius, silent")
+            << u"cmd2 cmd1 cmd2 CmdF2C"_s << u"100"_s << said(u"Dois|Um|Dois"_s);
     QTest::newRow("sign change") << u"cmd5 CmdToggle"_s << u"-5"_s << said(u"Cinco|Alternar o sinal"_s);
 }
 
@@ -311,15 +325,21 @@ void TestFrmCalcular::keyboard_data()
     QTest::newRow("Return") << u"7+5{Return}"_s << u"12"_s << twelve;
     QTest::newRow("keypad Enter") << u"7{KP+}5{Enter}"_s << u"12"_s << twelve;
     QTest::newRow("minus") << u"3-5="_s << u"-2"_s << said(u"Três|Menos|Cinco|Igual a |-2"_s);
-    QTest::newRow("asterisk multiplies") << u"6*7="_s << u"42"_s << said(u"Seis|Vezes|Sete|Igual a | 42"_s);
+    QTest::newRow("asterisk multiplies")
+            << u"6*7="_s << u"42"_s << said(u"Seis|Vezes|Sete|Igual a | 42"_s);
     QTest::newRow("x multiplies") << u"6x7="_s << u"42"_s << said(u"Seis|Vezes|Sete|Igual a | 42"_s);
-    QTest::newRow("slash divides") << u"8/2="_s << u"4"_s << said(u"Oito|Dividido por |Dois|Igual a | 4"_s);
+    QTest::newRow("slash divides")
+            << u"8/2="_s << u"4"_s << said(u"Oito|Dividido por |Dois|Igual a | 4"_s);
     QTest::newRow("point is the decimal point") << u"1.5"_s << u"1.5"_s << said(u"Um|Vírgula|Cinco"_s);
-    QTest::newRow("comma is the decimal point too") << u"1,5"_s << u"1.5"_s << said(u"Um|Vírgula|Cinco"_s);
-    QTest::newRow("keypad digits and decimal key") << u"{KP1}{KP,}{KP5}"_s << u"1.5"_s << said(u"Um|Vírgula|Cinco"_s);
-    QTest::newRow("Delete is C") << u"8/0={Delete}2="_s << u"4"_s
-                                 << said(u"Oito|Dividido por |zero|Igual a |Limpou o último|Dois|Igual a | 4"_s);
-    QTest::newRow("Escape is CE") << u"8+{Escape}5="_s << u"5"_s << said(u"Oito|Mais|Limpou tudo|Cinco|Igual a | 5"_s);
+    QTest::newRow("comma is the decimal point too")
+            << u"1,5"_s << u"1.5"_s << said(u"Um|Vírgula|Cinco"_s);
+    QTest::newRow("keypad digits and decimal key")
+            << u"{KP1}{KP,}{KP5}"_s << u"1.5"_s << said(u"Um|Vírgula|Cinco"_s);
+    QTest::newRow("Delete is C")
+            << u"8/0={Delete}2="_s << u"4"_s
+            << said(u"Oito|Dividido por |zero|Igual a |Limpou o último|Dois|Igual a | 4"_s);
+    QTest::newRow("Escape is CE") << u"8+{Escape}5="_s << u"5"_s
+                                  << said(u"Oito|Mais|Limpou tudo|Cinco|Igual a | 5"_s);
     QTest::newRow("Alt+1 is the access key of 1") << u"{Alt+1}{Alt+1}"_s << u"11"_s << said(u"Um|Um"_s);
     QTest::newRow("a key twice at once gives two digits") << u"99"_s << u"99"_s << said(u"Nove|Nove"_s);
     QTest::newRow("Ctrl with a digit is no digit") << u"{Ctrl+7}"_s << u"0"_s << QStringList();
@@ -341,7 +361,8 @@ void TestFrmCalcular::keyboard()
 void TestFrmCalcular::fractionsOnACommaSystem()
 {
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+    const auto restore =
+            qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
     QVERIFY(open());
     type(u"5/2="_s);
     QCOMPARE(display(), u"2,5"_s);
@@ -350,8 +371,9 @@ void TestFrmCalcular::fractionsOnACommaSystem()
     type(u"1,5"_s);
     click(u"cmdSqr"_s);
     QCOMPARE(display(), u"2,25"_s);
-    QCOMPARE(m_spoken, said(u"Cinco|Dividido por |Dois|Igual a | 2.5|Mais|Um|Igual a | 3|"
-                            u"Um|Vírgula|Cinco| 1.5 ao quadrado| é igual a 2,25"_s));
+    QCOMPARE(m_spoken,
+             said(u"Cinco|Dividido por |Dois|Igual a | 2.5|Mais|Um|Igual a | 3|"
+                  u"Um|Vírgula|Cinco| 1.5 ao quadrado| é igual a 2,25"_s));
 }
 
 void TestFrmCalcular::offAndBackKeepsDisplayAndCalculation()
@@ -451,12 +473,14 @@ void TestFrmCalcular::displayFitsEveryResult()
     label->setText(text);
     const QString shown = label->shownText();
     const QFont font = label->shownFont();
-    QVERIFY2(QFontInfo(font).pixelSize() >= DisplayFloorPixels, qPrintable(QString::number(QFontInfo(font).pixelSize())));
+    QVERIFY2(QFontInfo(font).pixelSize() >= DisplayFloorPixels,
+             qPrintable(QString::number(QFontInfo(font).pixelSize())));
     QVERIFY(QFontMetricsF(font).horizontalAdvance(shown) <= label->textRect().width());
     if (whole) {
         QCOMPARE(shown, text);
     } else {
-        QVERIFY2(shown.startsWith(u'…') && text.endsWith(shown.mid(1)) && shown.size() > 10, qPrintable(shown));
+        QVERIFY2(shown.startsWith(u'…') && text.endsWith(shown.mid(1)) && shown.size() > 10,
+                 qPrintable(shown));
         QCOMPARE(QFontInfo(font).pixelSize(), DisplayFloorPixels);
     }
     if (text.size() == 1)
@@ -471,8 +495,9 @@ void TestFrmCalcular::resultsShownWhole_data()
     QTest::newRow("100 ÷ 7") << u"cmd1 Cmd0 Cmd0 CmdDivide Cmd7 CmdEqual"_s << u"14.2857142857143"_s;
     QTest::newRow("0 F->C") << u"Cmd0 CmdF2C"_s << u"-17.7777777777778"_s;
     QTest::newRow("1 ÷ 3") << u"cmd1 CmdDivide cmd3 CmdEqual"_s << u"0.333333333333333"_s;
-    QTest::newRow("-1 ÷ 7 squared twice, sign changed") << u"cmd1 CmdToggle CmdDivide Cmd7 CmdEqual cmdSqr cmdSqr CmdToggle"_s
-                                         << u"-0.000416493127863393"_s;
+    QTest::newRow("-1 ÷ 7 squared twice, sign changed")
+            << u"cmd1 CmdToggle CmdDivide Cmd7 CmdEqual cmdSqr cmdSqr CmdToggle"_s
+            << u"-0.000416493127863393"_s;
 }
 
 void TestFrmCalcular::resultsShownWhole()
@@ -506,8 +531,9 @@ struct OtherScreen
 QStringList speakUntilSilent(speech::Stage &stage, ManualClock &clock, double *seconds = nullptr)
 {
     QStringList begun;
-    const QMetaObject::Connection c = QObject::connect(&stage, &speech::Stage::utteranceStarted,
-                                                       [&begun](const QString &text) { begun << text; });
+    const QMetaObject::Connection c =
+            QObject::connect(&stage, &speech::Stage::utteranceStarted,
+                             [&begun](const QString &text) { begun << text; });
     double waited = 0;
     for (; waited < 60 && stage.speaking(); waited += 0.1)
         clock.advance(0.1);
@@ -527,20 +553,24 @@ void TestFrmCalcular::keysAheadOfTheVoice_data()
     QTest::addColumn<QString>("clicks");
     QTest::addColumn<QStringList>("said");
     QTest::addColumn<QStringList>("skipped");
-    QTest::newRow("a burst of digits says the last") << u"Cmd7 cmd8 Cmd9 cmd4"_s << said(u"Quatro"_s)
-                                                     << said(u"Sete|Oito|Nove"_s);
-    QTest::newRow("a result is always said") << u"Cmd7 CmdPlus cmd5 CmdEqual"_s << said(u"Igual a | 12"_s)
-                                             << said(u"Sete|Mais|Cinco"_s);
-    QTest::newRow("keys after a result leave it") << u"cmd6 CmdMultiply Cmd7 CmdEqual cmd2 cmd3"_s
-                                                  << said(u"Igual a | 42|Três"_s) << said(u"Seis|Vezes|Sete|Dois"_s);
-    QTest::newRow("square and square root are results") << u"Cmd9 cmdSqr cmdSqrt cmd1"_s
-                                                        << said(u" 9 ao quadrado| é igual a 81|Raiz quadrada de |81 é igual a 9|Um"_s)
-                                                        << said(u"Nove"_s);
-    QTest::newRow("a result on an error is said too") << u"cmd8 CmdDivide Cmd0 CmdEqual"_s << said(u"Igual a "_s)
-                                                      << said(u"Oito|Dividido por |zero"_s);
-    QTest::newRow("a silent key keeps the word before it") << u"cmd2 CmdC2F"_s << said(u"Dois"_s) << QStringList();
-    QTest::newRow("another screen's words stay") << u"Cmd7 @ cmd8"_s
-                                                 << said(u"Quanto é  3 mais  4 ?|Oito"_s) << said(u"Sete"_s);
+    QTest::newRow("a burst of digits says the last")
+            << u"Cmd7 cmd8 Cmd9 cmd4"_s << said(u"Quatro"_s) << said(u"Sete|Oito|Nove"_s);
+    QTest::newRow("a result is always said") << u"Cmd7 CmdPlus cmd5 CmdEqual"_s
+                                             << said(u"Igual a | 12"_s) << said(u"Sete|Mais|Cinco"_s);
+    QTest::newRow("keys after a result leave it")
+            << u"cmd6 CmdMultiply Cmd7 CmdEqual cmd2 cmd3"_s << said(u"Igual a | 42|Três"_s)
+            << said(u"Seis|Vezes|Sete|Dois"_s);
+    QTest::newRow("square and square root are results")
+            << u"Cmd9 cmdSqr cmdSqrt cmd1"_s
+            << said(u" 9 ao quadrado| é igual a 81|Raiz quadrada de |81 é igual a 9|Um"_s)
+            << said(u"Nove"_s);
+    QTest::newRow("a result on an error is said too")
+            << u"cmd8 CmdDivide Cmd0 CmdEqual"_s << said(u"Igual a "_s)
+            << said(u"Oito|Dividido por |zero"_s);
+    QTest::newRow("a silent key keeps the word before it")
+            << u"cmd2 CmdC2F"_s << said(u"Dois"_s) << QStringList();
+    QTest::newRow("another screen's words stay")
+            << u"Cmd7 @ cmd8"_s << said(u"Quanto é  3 mais  4 ?|Oito"_s) << said(u"Sete"_s);
 }
 
 void TestFrmCalcular::keysAheadOfTheVoice()
@@ -583,9 +613,10 @@ void TestFrmCalcular::offDropsWhatTheCalculatorStillHadToSay()
     click(u"CmdOff"_s);
     practice.assistant->Speak(u"Vamos brincar um pouco com Soma!"_s);
     QVERIFY(m_home->isVisible());
-    QCOMPARE(speakUntilSilent(*m_stage, clock), QStringList{u"Vamos brincar um pouco com Soma!"_s});
-    QCOMPARE(log.withPrefix(u"skip: "_s), (QStringList{u"skip: \"Sete\""_s, u"skip: \"Mais\""_s, u"skip: \"Oito\""_s,
-                                                        u"skip: \"Igual a \""_s, u"skip: \" 15\""_s}));
+    QCOMPARE(speakUntilSilent(*m_stage, clock), QStringList{ u"Vamos brincar um pouco com Soma!"_s });
+    QCOMPARE(log.withPrefix(u"skip: "_s),
+             (QStringList{ u"skip: \"Sete\""_s, u"skip: \"Mais\""_s, u"skip: \"Oito\""_s,
+                           u"skip: \"Igual a \""_s, u"skip: \" 15\""_s }));
 }
 
 // Fifteen keys in a second and a half: the character is done within four seconds of the last
@@ -597,8 +628,10 @@ void TestFrmCalcular::burstOfFifteenKeysEndsWithTheLastWord()
     const auto restore = qScopeGuard([] { setCurrentClock(nullptr); });
     QVERIFY(open());
     QStringList begun;
-    connect(m_stage.get(), &speech::Stage::utteranceStarted, this, [&begun](const QString &text) { begun << text; });
-    const QStringList keys = u"Cmd7 cmd8 Cmd9 cmd4 cmd5 cmd6 cmd1 cmd2 cmd3 Cmd0 Cmd9 cmd8 Cmd7 cmd6 cmd5"_s.split(u' ');
+    connect(m_stage.get(), &speech::Stage::utteranceStarted, this,
+            [&begun](const QString &text) { begun << text; });
+    const QStringList keys =
+            u"Cmd7 cmd8 Cmd9 cmd4 cmd5 cmd6 cmd1 cmd2 cmd3 Cmd0 Cmd9 cmd8 Cmd7 cmd6 cmd5"_s.split(u' ');
     for (const QString &key : keys) {
         click(key);
         clock.advance(0.1);

@@ -41,7 +41,7 @@ public:
         using namespace Qt::StringLiterals;
         m_server = std::make_unique<QProcess>();
         m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList args{m_dir.path()};
+        QStringList args{ m_dir.path() };
         if (!withDevice)
             args << u"--no-device"_s;
         m_server->start(QStringLiteral(BOLACHIM_TESTS_DIR "/common/private-pulseaudio"), args);

@@ -28,7 +28,8 @@ class PrivateX
 public:
     PrivateX()
     {
-        const QByteArray xvfb = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
+        const QByteArray xvfb =
+                QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
         int fds[2];
         if (xvfb.isEmpty() || pipe(fds) != 0)
             return;
@@ -38,10 +39,11 @@ public:
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
         // Quiet: it reports every display number it finds taken on its way to a free one.
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const char *argv[] = {xvfb.constData(), "-displayfd", "3", "-screen", "0", "1280x1024x24",
-                              "-nolisten", "tcp", "-noreset", nullptr};
+        const char *argv[] = { xvfb.constData(), "-displayfd", "3",   "-screen",  "0",
+                               "1280x1024x24",   "-nolisten",  "tcp", "-noreset", nullptr };
         const bool spawned = posix_spawn(&m_pid, xvfb.constData(), &actions, nullptr,
-                                         const_cast<char **>(argv), environ) == 0;
+                                         const_cast<char **>(argv), environ)
+                == 0;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         QByteArray number;
@@ -61,7 +63,8 @@ public:
         m_display = ':' + number;
         qputenv("DISPLAY", m_display);
         qputenv("QT_QPA_PLATFORM", "xcb");
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(QDir::tempPath()) + "/no-such-bus");
+        qputenv("DBUS_SESSION_BUS_ADDRESS",
+                "unix:path=" + QFile::encodeName(QDir::tempPath()) + "/no-such-bus");
     }
     ~PrivateX() { stop(); }
     PrivateX(const PrivateX &) = delete;
@@ -77,8 +80,7 @@ private:
             return;
         ::kill(m_pid, SIGTERM);
         int status = 0;
-        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
         m_pid = 0;
     }
 

@@ -49,8 +49,7 @@ private:
             self->lines.append(message);
             if (type == QtWarningMsg)
                 self->warnings.append(message);
-        }
-        else if (self && self->m_previous)
+        } else if (self && self->m_previous)
             self->m_previous(type, context, message);
     }
 

@@ -13,9 +13,7 @@ class StandInScreen final : public Screen
 {
 public:
     StandInScreen(Screens &screens, const QString &name, const QString &caption, QSize size)
-        : Screen(screens, name)
-        , m_caption(caption)
-        , m_size(size)
+        : Screen(screens, name), m_caption(caption), m_size(size)
     {
     }
     int loads = 0;

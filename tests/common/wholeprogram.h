@@ -38,8 +38,8 @@
 
 using namespace Qt::StringLiterals;
 
-inline const QStringList PracticeScreens{u"frmSomar"_s, u"frmSub"_s, u"frmMulti"_s, u"frmDiv"_s};
-inline const QStringList AllScreens = PracticeScreens + QStringList{u"FrmCalcular"_s};
+inline const QStringList PracticeScreens{ u"frmSomar"_s, u"frmSub"_s, u"frmMulti"_s, u"frmDiv"_s };
+inline const QStringList AllScreens = PracticeScreens + QStringList{ u"FrmCalcular"_s };
 
 inline speech::StageOptions silentStage()
 {
@@ -95,14 +95,14 @@ public:
     using Calculator = ProgramOptions::Calculator;
 
     explicit WholeProgram(const ProgramOptions &options = {})
-        : clock(options.startsAtSecondsSinceMidnight)
-        , stage(options.stage)
+        : clock(options.startsAtSecondsSinceMidnight), stage(options.stage)
     {
         Funcoes::reset();
         resetProgramEnding();
         setCurrentClock(&clock);
         QLocale::setDefault(QLocale(u"pt_BR"_s));
-        connect(&stage, &speech::Stage::speakRequested, this, [this](const QString &text) { spoken << text; });
+        connect(&stage, &speech::Stage::speakRequested, this,
+                [this](const QString &text) { spoken << text; });
         // The pause's own announcement: a test never has to guess from the spoken texts which
         // wait has begun.
         connect(&clock, &Clock::pauseStarted, this, [this](double seconds) {
@@ -114,7 +114,8 @@ public:
         if (options.calculator == Calculator::Real)
             addCalculatorScreen(screens, stage);
         else if (options.calculator == Calculator::StandIn)
-            calculator = new StandInScreen(screens, u"FrmCalcular"_s, u"Calculadora"_s, QSize(252, 257));
+            calculator =
+                    new StandInScreen(screens, u"FrmCalcular"_s, u"Calculadora"_s, QSize(252, 257));
         m_nameBoxWatch.setInterval(5);
         connect(&m_nameBoxWatch, &QTimer::timeout, this, [this] { answerOpenNameBox(); });
         if (options.answerNameBox)
@@ -159,7 +160,10 @@ public:
     NameEntry nameEntry = NameEntry::Typed;
     QList<NameBoxSeen> nameBoxes;
 
-    static QInputDialog *nameBox() { return qobject_cast<QInputDialog *>(QApplication::activeModalWidget()); }
+    static QInputDialog *nameBox()
+    {
+        return qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+    }
 
     // --- starting -------------------------------------------------------------------------------
 
@@ -210,7 +214,10 @@ public:
     {
         return control<QLineEdit>(screenName, name);
     }
-    QLineEdit *answerBox(const QString &screenName) const { return box(screenName, u"txtResultado"_s); }
+    QLineEdit *answerBox(const QString &screenName) const
+    {
+        return box(screenName, u"txtResultado"_s);
+    }
     QPushButton *button(const QString &screenName, const QString &name) const
     {
         return control<QPushButton>(screenName, name);
@@ -246,7 +253,7 @@ public:
     QString questionOnView(const QString &screenName, const QString &word) const
     {
         return u"Quanto é  "_s + box(screenName, u"txtSoma1"_s)->text() + word + u' '
-            + box(screenName, u"txtSoma2"_s)->text() + u" ?"_s;
+                + box(screenName, u"txtSoma2"_s)->text() + u" ?"_s;
     }
 
     // The answer the screen on view expects, as the child would type it.
@@ -285,7 +292,8 @@ public:
     static void moveTo(QWidget *top, QPoint at)
     {
         QWindow *window = top->windowHandle();
-        mouse(window, at, window->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton, QEvent::MouseMove);
+        mouse(window, at, window->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+              QEvent::MouseMove);
     }
     // A key as the keyboard gives it: to the window, where the focus sends it on.
     static void key(QWidget *anyControl, Qt::Key key, Qt::KeyboardModifiers modifiers = {},

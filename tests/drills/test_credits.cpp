@@ -26,7 +26,8 @@ class TestCredits : public QObject
 
     std::unique_ptr<WholeProgram> startProgram()
     {
-        auto p = std::make_unique<WholeProgram>(ProgramOptions{.practice = {.creditsFolders = {folder.path()}}});
+        auto p = std::make_unique<WholeProgram>(
+                ProgramOptions{ .practice = { .creditsFolders = { folder.path() } } });
         p->showWithoutWelcome(home);
         return p;
     }
@@ -46,15 +47,19 @@ class TestCredits : public QObject
 
     static QLabel *label(WholeProgram &p) { return p.control<QLabel>(home, u"lblAutor"_s); }
     static QLabel *picture(WholeProgram &p) { return p.control<QLabel>(home, u"imgAutor"_s); }
-    static QColor labelColour(WholeProgram &p) { return label(p)->palette().color(label(p)->backgroundRole()); }
+    static QColor labelColour(WholeProgram &p)
+    {
+        return label(p)->palette().color(label(p)->backgroundRole());
+    }
     static bool showsPicture(WholeProgram &p) { return !picture(p)->pixmap().isNull(); }
     // A point of the window where no control lies.
-    static QPoint bareArea() { return {8, 90}; }
+    static QPoint bareArea() { return { 8, 90 }; }
 
     static void moveOver(QWidget *w, QPoint pos = {})
     {
         // Two moves: a move to where the pointer already is would not be delivered.
-        QTest::mouseMove(w, pos.isNull() ? QPoint(w->width() / 2 - 1, w->height() / 2) : pos - QPoint(1, 0));
+        QTest::mouseMove(
+                w, pos.isNull() ? QPoint(w->width() / 2 - 1, w->height() / 2) : pos - QPoint(1, 0));
         QTest::mouseMove(w, pos.isNull() ? QPoint(w->width() / 2, w->height() / 2) : pos);
     }
     static void expectAuthorLabel(WholeProgram &p)
@@ -87,17 +92,17 @@ private Q_SLOTS:
         expectAuthorLabel(*p);
         const qsizetype mark = p->spoken.size();
         QTest::mouseClick(label(*p), Qt::LeftButton);
-        QCOMPARE(p->spokenSince(mark), QStringList{u"Criado por Tobelin!"_s});
+        QCOMPARE(p->spokenSince(mark), QStringList{ u"Criado por Tobelin!"_s });
     }
 
     // The picture is shown at its own size from the box's corner; the bare window brings the
     // author label back.
     void pictureComesWithTheLabelAndGoesWithTheBareWindow()
     {
-        writePicture({60, 40});
+        writePicture({ 60, 40 });
         auto p = startProgram();
         moveOver(label(*p));
-        expectPicture(*p, {60, 40});
+        expectPicture(*p, { 60, 40 });
         QCOMPARE(picture(*p)->pos(), QPoint(104, 152));
         moveOver(p->form(home), bareArea());
         expectAuthorLabel(*p);
@@ -111,13 +116,13 @@ private Q_SLOTS:
         moveOver(label(*p));
         expectAuthorLabel(*p);
 
-        writePicture({89, 89});
+        writePicture({ 89, 89 });
         moveOver(label(*p));
-        expectPicture(*p, {89, 89});
+        expectPicture(*p, { 89, 89 });
 
         QVERIFY(QFile::remove(picturePath()));
         moveOver(label(*p));
-        expectPicture(*p, {89, 89});
+        expectPicture(*p, { 89, 89 });
 
         writeGarbage();
         moveOver(p->form(home), bareArea());
@@ -127,17 +132,18 @@ private Q_SLOTS:
 
     void movesOverOtherControlsChangeNothing()
     {
-        writePicture({89, 89});
+        writePicture({ 89, 89 });
         auto p = startProgram();
         moveOver(label(*p));
-        expectPicture(*p, {89, 89});
-        for (const QString &name : {u"Label1"_s, u"lblMais"_s, u"txtSoma1"_s, u"txtResultado"_s, u"cmdSomar"_s, u"cmdSair"_s}) {
+        expectPicture(*p, { 89, 89 });
+        for (const QString &name : { u"Label1"_s, u"lblMais"_s, u"txtSoma1"_s, u"txtResultado"_s,
+                                     u"cmdSomar"_s, u"cmdSair"_s }) {
             moveOver(p->control(home, name));
-            expectPicture(*p, {89, 89});
+            expectPicture(*p, { 89, 89 });
         }
         // The picture outside the label.
-        moveOver(picture(*p), {3, 80});
-        expectPicture(*p, {89, 89});
+        moveOver(picture(*p), { 3, 80 });
+        expectPicture(*p, { 89, 89 });
     }
 
     void clickOnTheBareWindowPutsTheFocusInTheAnswerBox()
@@ -170,7 +176,7 @@ private Q_SLOTS:
     // The build puts our picture where the program looks first: its own folder.
     void picturePlacedBesideTheProgram()
     {
-        const QImage image = drills::loadCreditsPicture({QCoreApplication::applicationDirPath()});
+        const QImage image = drills::loadCreditsPicture({ QCoreApplication::applicationDirPath() });
         QCOMPARE(image.size(), QSize(89, 89));
     }
 
@@ -178,7 +184,7 @@ private Q_SLOTS:
     // crosses the boy's face (skin, hair or eyes would show as warm or dark colours there).
     void blackenedLabelFallsOnPlainSky()
     {
-        const QImage image = drills::loadCreditsPicture({QCoreApplication::applicationDirPath()});
+        const QImage image = drills::loadCreditsPicture({ QCoreApplication::applicationDirPath() });
         auto p = startProgram();
         const QRect band = label(*p)->geometry().translated(-picture(*p)->pos()).adjusted(-2, -2, 2, 2);
         QVERIFY(QRect(QPoint(0, 0), image.size()).contains(band));
@@ -194,7 +200,7 @@ private Q_SLOTS:
     void onlyTheAdditionScreenHasCredits()
     {
         WholeProgram p;
-        for (const QString &name : {u"frmSub"_s, u"frmMulti"_s, u"frmDiv"_s}) {
+        for (const QString &name : { u"frmSub"_s, u"frmMulti"_s, u"frmDiv"_s }) {
             p.showWithoutWelcome(name);
             QVERIFY(!p.control(name, u"lblAutor"_s));
             QVERIFY(!p.control(name, u"imgAutor"_s));

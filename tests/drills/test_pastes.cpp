@@ -62,19 +62,25 @@ private Q_SLOTS:
         {
             const char *name;
             Route route;
-        } routes[] = {{"Ctrl+V", Route::Keys}, {"Shift+Insert", Route::ShiftInsert},
-                      {"the menu's paste", Route::Menu}, {"a drop", Route::Drop}};
+        } routes[] = { { "Ctrl+V", Route::Keys },
+                       { "Shift+Insert", Route::ShiftInsert },
+                       { "the menu's paste", Route::Menu },
+                       { "a drop", Route::Drop } };
         for (const auto &r : routes) {
-            QTest::addRow("%s, a million characters into an empty box", r.name) << r.route << QString() << 0 << 0 << million;
-            QTest::addRow("%s, a million characters in the middle", r.name) << r.route << u"12"_s << 1 << 0 << million;
+            QTest::addRow("%s, a million characters into an empty box", r.name)
+                    << r.route << QString() << 0 << 0 << million;
+            QTest::addRow("%s, a million characters in the middle", r.name)
+                    << r.route << u"12"_s << 1 << 0 << million;
             QTest::addRow("%s, a short text", r.name) << r.route << u"12"_s << 2 << 0 << u"3\u202e4"_s;
         }
         // (What a drop does to a selection is its own business; the menu offers no paste while
         // there is nothing to paste.)
-        QTest::newRow("Ctrl+V, over a selection, in a box nearly full") << Route::Keys << QString(32760, u'1') << 100 << 20 << million;
+        QTest::newRow("Ctrl+V, over a selection, in a box nearly full")
+                << Route::Keys << QString(32760, u'1') << 100 << 20 << million;
         QTest::newRow("the menu's paste, over a selection, in a box nearly full")
-            << Route::Menu << QString(32760, u'1') << 100 << 20 << million;
-        QTest::newRow("Ctrl+V, nothing to paste over a selection") << Route::Keys << u"123"_s << 1 << 1 << QString();
+                << Route::Menu << QString(32760, u'1') << 100 << 20 << million;
+        QTest::newRow("Ctrl+V, nothing to paste over a selection")
+                << Route::Keys << u"123"_s << 1 << 1 << QString();
     }
     void sameAsTheBoxItself()
     {
@@ -94,18 +100,18 @@ private Q_SLOTS:
         const auto guarded = box(before, cursor, selected);
         drills::keepPastesWithinLength(guarded.get());
         switch (route) {
-        case Route::Keys:
-            QTest::keyClick(guarded.get(), Qt::Key_V, Qt::ControlModifier);
-            break;
+        case Route::Keys: QTest::keyClick(guarded.get(), Qt::Key_V, Qt::ControlModifier); break;
         case Route::ShiftInsert:
             QTest::keyClick(guarded.get(), Qt::Key_Insert, Qt::ShiftModifier);
             break;
         case Route::Menu: {
-            QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), guarded->mapToGlobal(QPoint(2, 2)));
+            QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                        guarded->mapToGlobal(QPoint(2, 2)));
             QCoreApplication::sendEvent(guarded.get(), &menuEvent);
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             QVERIFY(menu);
-            const QString shortcut = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+            const QString shortcut =
+                    QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
             QAction *paste = nullptr;
             for (QAction *a : menu->actions()) {
                 if (a->text().endsWith(shortcut))
@@ -116,9 +122,7 @@ private Q_SLOTS:
             menu->close();
             break;
         }
-        case Route::Drop:
-            dropOn(guarded.get(), pasted);
-            break;
+        case Route::Drop: dropOn(guarded.get(), pasted); break;
         }
 
         QCOMPARE(guarded->text().size(), plain->text().size());

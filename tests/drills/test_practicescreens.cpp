@@ -20,7 +20,7 @@ void recordScreenLog(QtMsgType, const QMessageLogContext &context, const QString
         *screenLog << message;
 }
 
-const QStringList practiceScreens{u"frmSomar"_s, u"frmSub"_s, u"frmMulti"_s, u"frmDiv"_s};
+const QStringList practiceScreens{ u"frmSomar"_s, u"frmSub"_s, u"frmMulti"_s, u"frmDiv"_s };
 
 struct ScreenFacts
 {
@@ -33,12 +33,13 @@ struct ScreenFacts
 ScreenFacts facts(const QString &screen)
 {
     if (screen == u"frmSomar")
-        return {u"cmdSomar"_s, u" mais "_s, u"Vamos brincar um pouco com Soma!"_s, [](int a, int b) { return a + b; }};
+        return { u"cmdSomar"_s, u" mais "_s, u"Vamos brincar um pouco com Soma!"_s,
+                 [](int a, int b) { return a + b; } };
     if (screen == u"frmSub")
-        return {u"cmdSub"_s, u" menos "_s, u"Subtração!"_s, [](int a, int b) { return a - b; }};
+        return { u"cmdSub"_s, u" menos "_s, u"Subtração!"_s, [](int a, int b) { return a - b; } };
     if (screen == u"frmMulti")
-        return {u"cmdSomar"_s, u" vezes "_s, u"Multiplicação!"_s, [](int a, int b) { return a * b; }};
-    return {u"cmdSomar"_s, u" dividido por "_s, u"Divisão!"_s, [](int a, int b) { return a / b; }};
+        return { u"cmdSomar"_s, u" vezes "_s, u"Multiplicação!"_s, [](int a, int b) { return a * b; } };
+    return { u"cmdSomar"_s, u" dividido por "_s, u"Divisão!"_s, [](int a, int b) { return a / b; } };
 }
 
 int operand(WholeProgram &p, const QString &screen, const QString &boxName)
@@ -53,8 +54,9 @@ int rightResult(WholeProgram &p, const QString &screen)
 
 QString praise(WholeProgram &p, const QString &screen)
 {
-    return u"Correto, parabéns!\r\nRealmente "_s + p.box(screen, u"txtSoma1"_s)->text() + facts(screen).word
-        + p.box(screen, u"txtSoma2"_s)->text() + u" é "_s + QString::number(rightResult(p, screen));
+    return u"Correto, parabéns!\r\nRealmente "_s + p.box(screen, u"txtSoma1"_s)->text()
+            + facts(screen).word + p.box(screen, u"txtSoma2"_s)->text() + u" é "_s
+            + QString::number(rightResult(p, screen));
 }
 
 QString correction(WholeProgram &p, const QString &screen)
@@ -66,7 +68,7 @@ QString correction(WholeProgram &p, const QString &screen)
 class Watch final : public QObject
 {
 public:
-    explicit Watch(std::function<void(QEvent *)> seen) : m_seen(std::move(seen)) {}
+    explicit Watch(std::function<void(QEvent *)> seen) : m_seen(std::move(seen)) { }
     bool eventFilter(QObject *, QEvent *event) override
     {
         m_seen(event);
@@ -100,11 +102,14 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("typed");
         QTest::addColumn<QString>("childName");
         QTest::addColumn<QString>("greeting");
-        QTest::newRow("name typed") << std::optional(u"Ana"_s) << u"Ana"_s << u"Olá Ana. Eu sou o Bolachim."_s;
+        QTest::newRow("name typed")
+                << std::optional(u"Ana"_s) << u"Ana"_s << u"Olá Ana. Eu sou o Bolachim."_s;
         QTest::newRow("blanks around the name are kept")
-            << std::optional(u" Ana "_s) << u" Ana "_s << u"Olá  Ana . Eu sou o Bolachim."_s;
-        QTest::newRow("name box cancelled") << std::optional<QString>() << QString() << u"Olá . Eu sou o Bolachim."_s;
-        QTest::newRow("name box confirmed empty") << std::optional(QString()) << QString() << u"Olá . Eu sou o Bolachim."_s;
+                << std::optional(u" Ana "_s) << u" Ana "_s << u"Olá  Ana . Eu sou o Bolachim."_s;
+        QTest::newRow("name box cancelled")
+                << std::optional<QString>() << QString() << u"Olá . Eu sou o Bolachim."_s;
+        QTest::newRow("name box confirmed empty")
+                << std::optional(QString()) << QString() << u"Olá . Eu sou o Bolachim."_s;
     }
     void firstStart()
     {
@@ -120,13 +125,14 @@ private Q_SLOTS:
         QCOMPARE(box.label, QString());
         QCOMPARE(box.initialText, QString());
         QVERIFY(box.homeVisible);
-        QCOMPARE(box.spokenWhileOpen, QStringList{u"Qual o seu nome?"_s});
+        QCOMPARE(box.spokenWhileOpen, QStringList{ u"Qual o seu nome?"_s });
 
         QCOMPARE(Funcoes::ChildName, childName);
         QCOMPARE(Funcoes::ScreenTitle, u"Soma!"_s);
         QCOMPARE(Funcoes::WelcomeCount, qint16(1));
-        const QStringList expected{u"Qual o seu nome?"_s, greeting, u"Vamos brincar um pouco com Soma!"_s,
-                                   p.questionOnView(u"frmSomar"_s, u" mais "_s)};
+        const QStringList expected{ u"Qual o seu nome?"_s, greeting,
+                                    u"Vamos brincar um pouco com Soma!"_s,
+                                    p.questionOnView(u"frmSomar"_s, u" mais "_s) };
         QCOMPARE(p.spoken, expected);
         QCOMPARE(Funcoes::FirstOperand, double(operand(p, u"frmSomar"_s, u"txtSoma1"_s)));
         QCOMPARE(Funcoes::SecondOperand, double(operand(p, u"frmSomar"_s, u"txtSoma2"_s)));
@@ -141,7 +147,8 @@ private Q_SLOTS:
         qsizetype mark = p.spoken.size();
         p.click(u"frmSomar"_s, u"cmdSub"_s);
         QVERIFY(!p.screen(u"frmSomar"_s)->isLoaded());
-        QCOMPARE(p.spokenSince(mark), (QStringList{u"Subtração!"_s, p.questionOnView(u"frmSub"_s, u" menos "_s)}));
+        QCOMPARE(p.spokenSince(mark),
+                 (QStringList{ u"Subtração!"_s, p.questionOnView(u"frmSub"_s, u" menos "_s) }));
 
         mark = p.spoken.size();
         p.click(u"frmSub"_s, u"Command1"_s);
@@ -150,7 +157,8 @@ private Q_SLOTS:
         QCOMPARE(p.nameBoxes.size(), 1);
         QCOMPARE(Funcoes::WelcomeCount, qint16(2));
         QCOMPARE(p.spokenSince(mark),
-                 (QStringList{u"Vamos brincar um pouco com Soma!"_s, p.questionOnView(u"frmSomar"_s, u" mais "_s)}));
+                 (QStringList{ u"Vamos brincar um pouco com Soma!"_s,
+                               p.questionOnView(u"frmSomar"_s, u" mais "_s) }));
         QCOMPARE(Funcoes::ChildName, u"Ana"_s);
     }
 
@@ -179,7 +187,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("to");
         const auto row = [](const char *from, const char *button, const char *to) {
             QTest::addRow("%s %s to %s", from, button, to)
-                << QString::fromLatin1(from) << QString::fromLatin1(button) << QString::fromLatin1(to);
+                    << QString::fromLatin1(from) << QString::fromLatin1(button)
+                    << QString::fromLatin1(to);
         };
         row("frmSomar", "cmdSub", "frmSub");
         row("frmSomar", "cmdMulti", "frmMulti");
@@ -205,8 +214,9 @@ private Q_SLOTS:
         p.click(from, button);
 
         QVERIFY(!p.screen(from)->isLoaded());
-        QCOMPARE(visiblePracticeScreens(p), QStringList{to});
-        QCOMPARE(p.spokenSince(mark), (QStringList{facts(to).announcement, p.questionOnView(to, facts(to).word)}));
+        QCOMPARE(visiblePracticeScreens(p), QStringList{ to });
+        QCOMPARE(p.spokenSince(mark),
+                 (QStringList{ facts(to).announcement, p.questionOnView(to, facts(to).word) }));
         QCOMPARE(p.form(to)->focusWidget(), p.box(to, u"txtResultado"_s));
         QVERIFY(p.nameBoxes.isEmpty());
     }
@@ -229,7 +239,7 @@ private Q_SLOTS:
         QLoggingCategory::setFilterRules(u"bolachim.screens.debug=true"_s);
         const QtMessageHandler previous = qInstallMessageHandler(recordScreenLog);
         {
-            WholeProgram p({.calculator = WholeProgram::Calculator::StandIn});
+            WholeProgram p({ .calculator = WholeProgram::Calculator::StandIn });
             p.start(u"Ana"_s);
             p.click(u"frmSomar"_s, u"cmdDiv"_s);
             p.click(u"frmDiv"_s, u"cmdCalcular"_s);
@@ -237,8 +247,10 @@ private Q_SLOTS:
         qInstallMessageHandler(previous);
         QLoggingCategory::setFilterRules(QString());
         screenLog = nullptr;
-        const QStringList expected{u"load frmSomar"_s, u"show frmSomar"_s, u"unload frmSomar"_s, u"load frmDiv"_s,
-                                   u"show frmDiv"_s, u"hide frmDiv"_s, u"load FrmCalcular"_s, u"show FrmCalcular"_s};
+        const QStringList expected{ u"load frmSomar"_s,    u"show frmSomar"_s,
+                                    u"unload frmSomar"_s,  u"load frmDiv"_s,
+                                    u"show frmDiv"_s,      u"hide frmDiv"_s,
+                                    u"load FrmCalcular"_s, u"show FrmCalcular"_s };
         QCOMPARE(log, expected);
     }
 
@@ -250,9 +262,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("byEnter");
         QTest::addColumn<QString>("kind");
         for (const QString &screen : practiceScreens) {
-            for (const char *kind : {"right", "wrong", "empty"}) {
-                QTest::addRow("%s %s answer, Enter", qPrintable(screen), kind) << screen << true << QString::fromLatin1(kind);
-                QTest::addRow("%s %s answer, click", qPrintable(screen), kind) << screen << false << QString::fromLatin1(kind);
+            for (const char *kind : { "right", "wrong", "empty" }) {
+                QTest::addRow("%s %s answer, Enter", qPrintable(screen), kind)
+                        << screen << true << QString::fromLatin1(kind);
+                QTest::addRow("%s %s answer, click", qPrintable(screen), kind)
+                        << screen << false << QString::fromLatin1(kind);
             }
         }
     }
@@ -265,7 +279,7 @@ private Q_SLOTS:
         p.showWithoutWelcome(screen);
         const int r = rightResult(p, screen);
         const QString answer = kind == u"right" ? QString::number(r)
-            : kind == u"wrong"                  ? QString::number(r + 1)
+                : kind == u"wrong"              ? QString::number(r + 1)
                                                 : QString();
         const QString expectedFeedback = kind == u"right" ? praise(p, screen) : correction(p, screen);
         p.typeAnswer(screen, answer);
@@ -282,7 +296,8 @@ private Q_SLOTS:
         WholeProgram::settle();
 
         QCOMPARE(p.pauses, 1);
-        QCOMPARE(p.spokenSince(mark), (QStringList{expectedFeedback, p.questionOnView(screen, facts(screen).word)}));
+        QCOMPARE(p.spokenSince(mark),
+                 (QStringList{ expectedFeedback, p.questionOnView(screen, facts(screen).word) }));
         QVERIFY(answerBox->text().isEmpty());
         QCOMPARE(p.form(screen)->focusWidget(), answerBox);
     }
@@ -291,7 +306,7 @@ private Q_SLOTS:
     // before the next problem is drawn and asked.
     void nextProblemWaitsForTheFeedback()
     {
-        WholeProgram p({.pausesPass = false});
+        WholeProgram p({ .pausesPass = false });
         p.showWithoutWelcome(u"frmSomar"_s);
         // The question is being said, and nothing else waits.
         while (!p.stage.pending().isEmpty())
@@ -317,7 +332,7 @@ private Q_SLOTS:
         flow.stop();
         QVERIFY2(saidAt >= 0 && askedAt >= saidAt,
                  qPrintable(u"asked after %1 ms, praise said after %2 ms"_s.arg(askedAt - checkAt)
-                                .arg(saidAt < 0 ? -1 : saidAt - checkAt)));
+                                    .arg(saidAt < 0 ? -1 : saidAt - checkAt)));
         // The question was still being said when the answer came: the praise began after it and
         // ended after the five seconds.
         QVERIFY2(saidAt - checkAt > 5000, qPrintable(QString::number(saidAt - checkAt)));
@@ -334,13 +349,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("afterTheTab"); // the click lands between the queued Tab and Enter
         for (const QString &screen : practiceScreens) {
             QTest::addRow("%s: second operand box before the Tab", qPrintable(screen))
-                << screen << u"txtSoma2"_s << false;
+                    << screen << u"txtSoma2"_s << false;
             QTest::addRow("%s: second operand box between Tab and Enter", qPrintable(screen))
-                << screen << u"txtSoma2"_s << true;
+                    << screen << u"txtSoma2"_s << true;
         }
-        QTest::newRow("frmSomar: first operand box before the Tab") << u"frmSomar"_s << u"txtSoma1"_s << false;
+        QTest::newRow("frmSomar: first operand box before the Tab")
+                << u"frmSomar"_s << u"txtSoma1"_s << false;
         QTest::newRow("frmMulti: answer box again between Tab and Enter")
-            << u"frmMulti"_s << u"txtResultado"_s << true;
+                << u"frmMulti"_s << u"txtResultado"_s << true;
     }
     void clickRightAfterEnter()
     {
@@ -373,8 +389,9 @@ private Q_SLOTS:
         QSignalSpy enterInBox(answerBox, &QLineEdit::returnPressed);
         const qsizetype mark = p.spoken.size();
         // What the window system hands over in one go: the Enter, then the click.
-        QMetaObject::invokeMethod(answerBox, [answerBox] { QTest::keyClick(answerBox, Qt::Key_Return); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+                answerBox, [answerBox] { QTest::keyClick(answerBox, Qt::Key_Return); },
+                Qt::QueuedConnection);
         if (!afterTheTab)
             QMetaObject::invokeMethod(target, clickTarget, Qt::QueuedConnection);
         WholeProgram::settle();
@@ -383,7 +400,8 @@ private Q_SLOTS:
         QCOMPARE(clickedBetween, afterTheTab);
         QVERIFY(!programEnding());
         QCOMPARE(p.pauses, 1);
-        QCOMPARE(p.spokenSince(mark), (QStringList{expected, p.questionOnView(screen, facts(screen).word)}));
+        QCOMPARE(p.spokenSince(mark),
+                 (QStringList{ expected, p.questionOnView(screen, facts(screen).word) }));
         QVERIFY(p.screen(screen)->isVisible());
         QCOMPARE(p.form(screen)->focusWidget(), answerBox);
     }
@@ -409,17 +427,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QStringList>("order");
         QTest::newRow("frmSomar") << u"frmSomar"_s
-                                  << QStringList{u"txtResultado"_s, u"cmdSomar"_s, u"txtSoma1"_s, u"txtSoma2"_s, u"cmdSair"_s,
-                                                 u"cmdSub"_s, u"cmdMulti"_s, u"cmdDiv"_s, u"cmdCalcular"_s};
+                                  << QStringList{ u"txtResultado"_s, u"cmdSomar"_s, u"txtSoma1"_s,
+                                                  u"txtSoma2"_s,     u"cmdSair"_s,  u"cmdSub"_s,
+                                                  u"cmdMulti"_s,     u"cmdDiv"_s,   u"cmdCalcular"_s };
         QTest::newRow("frmSub") << u"frmSub"_s
-                                << QStringList{u"txtResultado"_s, u"cmdSub"_s, u"txtSoma1"_s, u"txtSoma2"_s, u"cmdSair"_s,
-                                               u"Command1"_s, u"cmdSomar"_s, u"Command2"_s, u"cmdCalcular"_s};
+                                << QStringList{ u"txtResultado"_s, u"cmdSub"_s,   u"txtSoma1"_s,
+                                                u"txtSoma2"_s,     u"cmdSair"_s,  u"Command1"_s,
+                                                u"cmdSomar"_s,     u"Command2"_s, u"cmdCalcular"_s };
         QTest::newRow("frmMulti") << u"frmMulti"_s
-                                  << QStringList{u"txtResultado"_s, u"cmdSomar"_s, u"cmdSub"_s, u"cmdSair"_s, u"txtSoma2"_s,
-                                                 u"txtSoma1"_s, u"Command1"_s, u"Command2"_s, u"cmdCalcular"_s};
+                                  << QStringList{ u"txtResultado"_s, u"cmdSomar"_s, u"cmdSub"_s,
+                                                  u"cmdSair"_s,      u"txtSoma2"_s, u"txtSoma1"_s,
+                                                  u"Command1"_s,     u"Command2"_s, u"cmdCalcular"_s };
         QTest::newRow("frmDiv") << u"frmDiv"_s
-                                << QStringList{u"txtResultado"_s, u"cmdSomar"_s, u"cmdMulti"_s, u"cmdSub"_s, u"cmdSair"_s,
-                                               u"txtSoma2"_s, u"txtSoma1"_s, u"cmdDiv"_s, u"cmdCalcular"_s};
+                                << QStringList{ u"txtResultado"_s, u"cmdSomar"_s, u"cmdMulti"_s,
+                                                u"cmdSub"_s,       u"cmdSair"_s,  u"txtSoma2"_s,
+                                                u"txtSoma1"_s,     u"cmdDiv"_s,   u"cmdCalcular"_s };
     }
     // Tab from the answer box reaches the check button first, then goes round the whole order.
     void tabOrder()
@@ -434,14 +456,14 @@ private Q_SLOTS:
             visited << form->focusWidget()->objectName();
             QTest::keyClick(form->focusWidget(), Qt::Key_Tab);
         }
-        QCOMPARE(visited, order + QStringList{order.first()});
+        QCOMPARE(visited, order + QStringList{ order.first() });
     }
 
     // --- The calculator button ------------------------------------------------------------
 
     void calculatorButtonWithoutCalculatorDoesNothing()
     {
-        WholeProgram p({.calculator = WholeProgram::Calculator::None});
+        WholeProgram p({ .calculator = WholeProgram::Calculator::None });
         p.showWithoutWelcome(u"frmSub"_s);
         const qsizetype mark = p.spoken.size();
         p.click(u"frmSub"_s, u"cmdCalcular"_s);
@@ -451,7 +473,7 @@ private Q_SLOTS:
 
     void hiddenScreenKeepsItsProblem()
     {
-        WholeProgram p({.calculator = WholeProgram::Calculator::StandIn});
+        WholeProgram p({ .calculator = WholeProgram::Calculator::StandIn });
         p.start(u"Ana"_s);
         const QString first = p.box(u"frmSomar"_s, u"txtSoma1"_s)->text();
         const QString second = p.box(u"frmSomar"_s, u"txtSoma2"_s)->text();
@@ -463,7 +485,7 @@ private Q_SLOTS:
         QVERIFY(!p.screen(u"frmSomar"_s)->isVisible());
         QVERIFY(p.calculator->isVisible());
         QCOMPARE(p.calculator->loads, 1);
-        QCOMPARE(p.spokenSince(mark), QStringList{u"Calculadora"_s});
+        QCOMPARE(p.spokenSince(mark), QStringList{ u"Calculadora"_s });
 
         mark = p.spoken.size();
         p.calculator->hide();
@@ -484,13 +506,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("wayBack"); // the screen whose button shows it again, or none: Off
         QTest::newRow("frmSomar after Off") << u"frmSomar"_s << QString();
-        QTest::newRow("frmSub shown again by a navigation button") << u"frmSub"_s << u"frmSomar cmdSub"_s;
+        QTest::newRow("frmSub shown again by a navigation button")
+                << u"frmSub"_s << u"frmSomar cmdSub"_s;
     }
     void answerBoxHasTheFocusWhenBackFromTheCalculator()
     {
         QFETCH(QString, screen);
         QFETCH(QString, wayBack);
-        WholeProgram p({.calculator = WholeProgram::Calculator::StandIn});
+        WholeProgram p({ .calculator = WholeProgram::Calculator::StandIn });
         p.showWithoutWelcome(screen);
         QPushButton *calcular = p.button(screen, u"cmdCalcular"_s);
         p.click(screen, u"cmdCalcular"_s);
@@ -508,7 +531,7 @@ private Q_SLOTS:
     // another screen has drawn a problem of its own meanwhile.
     void screenBackFromHidingJudgesItsOwnProblem()
     {
-        WholeProgram p({.calculator = WholeProgram::Calculator::StandIn});
+        WholeProgram p({ .calculator = WholeProgram::Calculator::StandIn });
         p.showWithoutWelcome(u"frmSub"_s);
         const QString expected = praise(p, u"frmSub"_s);
         const int r = rightResult(p, u"frmSub"_s);
@@ -557,7 +580,8 @@ private Q_SLOTS:
 
         QCOMPARE(spokenDuringPause, mark + 1); // only the feedback itself
         QCOMPARE(p.pauses, 1);
-        QCOMPARE(p.spokenSince(mark), (QStringList{expected, p.questionOnView(u"frmDiv"_s, u" dividido por "_s)}));
+        QCOMPARE(p.spokenSince(mark),
+                 (QStringList{ expected, p.questionOnView(u"frmDiv"_s, u" dividido por "_s) }));
         QCOMPARE(p.form(u"frmDiv"_s)->focusWidget(), p.box(u"frmDiv"_s, u"txtResultado"_s));
     }
 
@@ -582,7 +606,8 @@ private Q_SLOTS:
             duringPause << u"Subtração!"_s << p.questionOnView(u"frmSub"_s, u" menos "_s);
             if (comeBack) {
                 p.click(u"frmSub"_s, u"Command1"_s);
-                duringPause << u"Vamos brincar um pouco com Soma!"_s << p.questionOnView(u"frmSomar"_s, u" mais "_s);
+                duringPause << u"Vamos brincar um pouco com Soma!"_s
+                            << p.questionOnView(u"frmSomar"_s, u" mais "_s);
             }
             // The rest of the pause goes by: the window left is destroyed while the check that
             // started on it is still waiting.
@@ -593,10 +618,10 @@ private Q_SLOTS:
         p.click(u"frmSomar"_s, u"cmdSomar"_s);
         WholeProgram::settle();
 
-        QCOMPARE(p.spokenSince(mark), QStringList{expected} + duringPause);
+        QCOMPARE(p.spokenSince(mark), QStringList{ expected } + duringPause);
         QVERIFY(oldWindow.isNull());
         const QString onView = comeBack ? u"frmSomar"_s : u"frmSub"_s;
-        QCOMPARE(visiblePracticeScreens(p), QStringList{onView});
+        QCOMPARE(visiblePracticeScreens(p), QStringList{ onView });
         QCOMPARE(Funcoes::FirstOperand, double(operand(p, onView, u"txtSoma1"_s)));
         QCOMPARE(Funcoes::SecondOperand, double(operand(p, onView, u"txtSoma2"_s)));
     }
@@ -605,7 +630,7 @@ private Q_SLOTS:
     // problem is drawn and asked when it is back on view.
     void hiddenDuringFeedback()
     {
-        WholeProgram p({.calculator = WholeProgram::Calculator::StandIn});
+        WholeProgram p({ .calculator = WholeProgram::Calculator::StandIn });
         p.showWithoutWelcome(u"frmMulti"_s);
         const QString expected = correction(p, u"frmMulti"_s);
         p.typeAnswer(u"frmMulti"_s, u"0"_s);
@@ -613,14 +638,14 @@ private Q_SLOTS:
         qsizetype mark = p.spoken.size();
         p.click(u"frmMulti"_s, u"cmdSomar"_s);
         WholeProgram::settle();
-        QCOMPARE(p.spokenSince(mark), (QStringList{expected, u"Calculadora"_s}));
+        QCOMPARE(p.spokenSince(mark), (QStringList{ expected, u"Calculadora"_s }));
         QCOMPARE(p.box(u"frmMulti"_s, u"txtResultado"_s)->text(), u"0"_s);
 
         p.calculator->hide();
         mark = p.spoken.size();
         p.screens.show(u"frmMulti"_s);
         WholeProgram::settle();
-        QCOMPARE(p.spokenSince(mark), QStringList{p.questionOnView(u"frmMulti"_s, u" vezes "_s)});
+        QCOMPARE(p.spokenSince(mark), QStringList{ p.questionOnView(u"frmMulti"_s, u" vezes "_s) });
         QVERIFY(p.box(u"frmMulti"_s, u"txtResultado"_s)->text().isEmpty());
         QCOMPARE(p.form(u"frmMulti"_s)->focusWidget(), p.box(u"frmMulti"_s, u"txtResultado"_s));
         QCOMPARE(Funcoes::FirstOperand, double(operand(p, u"frmMulti"_s, u"txtSoma1"_s)));
@@ -646,10 +671,11 @@ private Q_SLOTS:
         bool endedBeforeThePause = true;
         p.duringPause << [&] { endedBeforeThePause = programEnding(); };
         const qsizetype mark = p.spoken.size();
-        const int status = WholeProgram::runUntilEnd([&] { QTest::mouseClick(p.button(screen, u"cmdSair"_s), Qt::LeftButton); });
+        const int status = WholeProgram::runUntilEnd(
+                [&] { QTest::mouseClick(p.button(screen, u"cmdSair"_s), Qt::LeftButton); });
         QCOMPARE(status, 0);
         QVERIFY(!endedBeforeThePause);
-        QCOMPARE(p.spokenSince(mark), QStringList{u"Tchau Bia"_s});
+        QCOMPARE(p.spokenSince(mark), QStringList{ u"Tchau Bia"_s });
     }
 
     // Presses during the goodbye are handled, but the program still ends when its pause is over;
@@ -664,11 +690,13 @@ private Q_SLOTS:
             p.click(u"frmMulti"_s, u"cmdSomar"_s);
         };
         const qsizetype mark = p.spoken.size();
-        const int status = WholeProgram::runUntilEnd([&] { QTest::mouseClick(p.button(u"frmSomar"_s, u"cmdSair"_s), Qt::LeftButton); });
+        const int status = WholeProgram::runUntilEnd(
+                [&] { QTest::mouseClick(p.button(u"frmSomar"_s, u"cmdSair"_s), Qt::LeftButton); });
         QCOMPARE(status, 0);
         QCOMPARE(p.pauses, 1);
-        QCOMPARE(p.spokenSince(mark), (QStringList{u"Tchau Ana"_s, u"Multiplicação!"_s,
-                                                   p.questionOnView(u"frmMulti"_s, u" vezes "_s)}));
+        QCOMPARE(p.spokenSince(mark),
+                 (QStringList{ u"Tchau Ana"_s, u"Multiplicação!"_s,
+                               p.questionOnView(u"frmMulti"_s, u" vezes "_s) }));
     }
 
     void secondFarewellEndsTheProgram()
@@ -677,10 +705,11 @@ private Q_SLOTS:
         p.start(u"Ana"_s);
         p.duringPause << [&] { p.click(u"frmSomar"_s, u"cmdSair"_s); };
         const qsizetype mark = p.spoken.size();
-        const int status = WholeProgram::runUntilEnd([&] { QTest::mouseClick(p.button(u"frmSomar"_s, u"cmdSair"_s), Qt::LeftButton); });
+        const int status = WholeProgram::runUntilEnd(
+                [&] { QTest::mouseClick(p.button(u"frmSomar"_s, u"cmdSair"_s), Qt::LeftButton); });
         QCOMPARE(status, 0);
         QCOMPARE(p.pauses, 2);
-        QCOMPARE(p.spokenSince(mark), (QStringList{u"Tchau Ana"_s, u"Tchau Ana"_s}));
+        QCOMPARE(p.spokenSince(mark), (QStringList{ u"Tchau Ana"_s, u"Tchau Ana"_s }));
     }
 
     void farewellDuringFeedback()
@@ -690,9 +719,10 @@ private Q_SLOTS:
         const QString expected = correction(p, u"frmSomar"_s);
         p.duringPause << [&] { p.click(u"frmSomar"_s, u"cmdSair"_s); };
         const qsizetype mark = p.spoken.size();
-        const int status = WholeProgram::runUntilEnd([&] { QTest::mouseClick(p.button(u"frmSomar"_s, u"cmdSomar"_s), Qt::LeftButton); });
+        const int status = WholeProgram::runUntilEnd(
+                [&] { QTest::mouseClick(p.button(u"frmSomar"_s, u"cmdSomar"_s), Qt::LeftButton); });
         QCOMPARE(status, 0);
-        QCOMPARE(p.spokenSince(mark), (QStringList{expected, u"Tchau Ana"_s}));
+        QCOMPARE(p.spokenSince(mark), (QStringList{ expected, u"Tchau Ana"_s }));
     }
 
     // "&Sair" while the character is still talking: what was waiting is dropped, the sentence being
@@ -705,22 +735,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("ends");
         QTest::newRow("goodbye said within the pause: ends with the pause") << u"Ana"_s << u"pause"_s;
         QTest::newRow("goodbye said after the pause: ends when it is said")
-            << u"Ana Beatriz Carolina de Souza Pereira Lima Albuquerque Cruz"_s << u"goodbye"_s;
+                << u"Ana Beatriz Carolina de Souza Pereira Lima Albuquerque Cruz"_s << u"goodbye"_s;
         QTest::newRow("goodbye too long: ends five seconds after the pause")
-            << u"Ana Beatriz Carolina "_s.repeated(10) << u"at most"_s;
+                << u"Ana Beatriz Carolina "_s.repeated(10) << u"at most"_s;
     }
     void goodbyeIsHeardWhole()
     {
         QFETCH(QString, name);
         QFETCH(QString, ends);
-        WholeProgram p({.pausesPass = false});
+        WholeProgram p({ .pausesPass = false });
         p.start(name); // the name question is still being said; the greeting and more wait
         QVERIFY(p.stage.speaking());
         QCOMPARE(p.stage.pending().size(), 3);
 
         const QString goodbye = u"Tchau "_s + name;
         QStringList begun;
-        connect(&p.stage, &speech::Stage::utteranceStarted, &p, [&begun](const QString &text) { begun << text; });
+        connect(&p.stage, &speech::Stage::utteranceStarted, &p,
+                [&begun](const QString &text) { begun << text; });
         qint64 goodbyeSaidAt = -1;
         connect(&p.stage, &speech::Stage::utteranceFinished, &p, [&](const QString &text) {
             if (text == goodbye)
@@ -740,8 +771,8 @@ private Q_SLOTS:
         });
         QCOMPARE(status, 0);
         const qint64 endedAfter = p.clock.steadyMs() - clickAt;
-        QCOMPARE(p.spokenSince(mark), QStringList{goodbye});
-        QCOMPARE(begun, QStringList{goodbye});
+        QCOMPARE(p.spokenSince(mark), QStringList{ goodbye });
+        QCOMPARE(begun, QStringList{ goodbye });
         if (ends == u"pause") {
             QVERIFY(goodbyeSaidAt >= 0 && goodbyeSaidAt - clickAt < 5000);
             QCOMPARE(endedAfter, 5000);
@@ -763,7 +794,7 @@ private Q_SLOTS:
     void closingTheOnlyVisibleWindowEndsTheProgram()
     {
         QFETCH(bool, othersHidden);
-        WholeProgram p({.calculator = WholeProgram::Calculator::StandIn});
+        WholeProgram p({ .calculator = WholeProgram::Calculator::StandIn });
         p.start(u"Ana"_s);
         if (othersHidden) {
             p.click(u"frmSomar"_s, u"cmdCalcular"_s); // frmSomar hidden, the calculator on view
@@ -790,14 +821,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("sign");
         QTest::addColumn<qreal>("signPoints");
-        QTest::newRow("frmSomar") << u"frmSomar"_s << u"Somar"_s << QColor(255, 0, 0) << QRect(127, 102, 312, 280)
-                                  << u"SOMA"_s << u"+"_s << 18.0;
-        QTest::newRow("frmSub") << u"frmSub"_s << u"Subtração"_s << QColor(0, 0, 192) << QRect(141, 41, 312, 281)
-                                << u"SUBTRAIR"_s << u"-"_s << 24.0;
-        QTest::newRow("frmMulti") << u"frmMulti"_s << u"Multiplicação"_s << QColor(0, 128, 0) << QRect(150, 59, 314, 282)
-                                  << u"MULTIPLICAÇÃO"_s << u"X"_s << 18.0;
-        QTest::newRow("frmDiv") << u"frmDiv"_s << u"Divisão"_s << QColor(192, 192, 0) << QRect(151, 89, 310, 281)
-                                << u"DIVISÃO"_s << u"/"_s << 18.0;
+        QTest::newRow("frmSomar") << u"frmSomar"_s << u"Somar"_s << QColor(255, 0, 0)
+                                  << QRect(127, 102, 312, 280) << u"SOMA"_s << u"+"_s << 18.0;
+        QTest::newRow("frmSub") << u"frmSub"_s << u"Subtração"_s << QColor(0, 0, 192)
+                                << QRect(141, 41, 312, 281) << u"SUBTRAIR"_s << u"-"_s << 24.0;
+        QTest::newRow("frmMulti") << u"frmMulti"_s << u"Multiplicação"_s << QColor(0, 128, 0)
+                                  << QRect(150, 59, 314, 282) << u"MULTIPLICAÇÃO"_s << u"X"_s << 18.0;
+        QTest::newRow("frmDiv") << u"frmDiv"_s << u"Divisão"_s << QColor(192, 192, 0)
+                                << QRect(151, 89, 310, 281) << u"DIVISÃO"_s << u"/"_s << 18.0;
     }
     void appearance()
     {
@@ -828,19 +859,21 @@ private Q_SLOTS:
         auto *titleLabel = p.control<QLabel>(screen, u"Label1"_s);
         QCOMPARE(titleLabel->text(), title);
         QCOMPARE(titleLabel->font().pointSizeF(), 24.0);
-        QCOMPARE(titleLabel->palette().color(titleLabel->backgroundRole()), form->palette().color(QPalette::Button));
+        QCOMPARE(titleLabel->palette().color(titleLabel->backgroundRole()),
+                 form->palette().color(QPalette::Button));
         QCOMPARE(p.control<QLabel>(screen, u"lblMais"_s)->text(), sign);
         QCOMPARE(p.control<QLabel>(screen, u"lblMais"_s)->font().pointSizeF(), signPoints);
         QCOMPARE(p.control<QLabel>(screen, u"lblIgual"_s)->text(), u"="_s);
         QCOMPARE(p.control<QLabel>(screen, u"lblIgual"_s)->font().pointSizeF(), 18.0);
 
-        for (const QString &name : {u"txtSoma1"_s, u"txtSoma2"_s, u"txtResultado"_s}) {
+        for (const QString &name : { u"txtSoma1"_s, u"txtSoma2"_s, u"txtResultado"_s }) {
             const QFont font = p.box(screen, name)->font();
             QCOMPARE(font.family(), u"DejaVu Sans"_s);
             QCOMPARE(font.pointSizeF(), 13.5);
             QVERIFY(font.bold());
         }
-        QCOMPARE(p.box(screen, u"txtSoma1"_s)->palette().color(QPalette::Base), form->palette().color(QPalette::Button));
+        QCOMPARE(p.box(screen, u"txtSoma1"_s)->palette().color(QPalette::Base),
+                 form->palette().color(QPalette::Button));
         QCOMPARE(p.box(screen, u"txtResultado"_s)->maxLength(), 32767); // no length limit of our own
         const QList<QPushButton *> buttons = form->findChildren<QPushButton *>();
         QCOMPARE(buttons.size(), 6);
@@ -849,7 +882,8 @@ private Q_SLOTS:
             QCOMPARE(b->font().pointSizeF(), 8.25);
             QVERIFY2(!b->isDefault(), qPrintable(b->objectName()));
             // The caption fits the button at that size.
-            QVERIFY2(b->fontMetrics().horizontalAdvance(QString(b->text()).remove(u'&')) <= b->width() - 6,
+            QVERIFY2(b->fontMetrics().horizontalAdvance(QString(b->text()).remove(u'&'))
+                             <= b->width() - 6,
                      qPrintable(b->objectName()));
         }
     }
@@ -875,7 +909,7 @@ private Q_SLOTS:
         QCOMPARE(name(p.box(screen, u"txtSoma2"_s)), u"segundo número"_s);
         QCOMPARE(name(p.box(screen, u"txtResultado"_s)), u"resposta"_s);
         // Labels speak their own text.
-        for (const QString &label : {u"Label1"_s, u"lblMais"_s, u"lblIgual"_s}) {
+        for (const QString &label : { u"Label1"_s, u"lblMais"_s, u"lblIgual"_s }) {
             auto *l = p.control<QLabel>(screen, label);
             QVERIFY(l->accessibleName().isEmpty());
             QCOMPARE(name(l), l->text());

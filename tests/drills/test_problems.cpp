@@ -48,12 +48,9 @@ bool teacherAccepts(Operation op, int a, int b)
 {
     switch (op) {
     case Operation::Addition:
-    case Operation::Multiplication:
-        return true;
-    case Operation::Subtraction:
-        return a >= b;
-    case Operation::Division:
-        return a % b == 0;
+    case Operation::Multiplication: return true;
+    case Operation::Subtraction: return a >= b;
+    case Operation::Division: return a % b == 0;
     }
     return false;
 }
@@ -64,7 +61,7 @@ class TestProblems : public QObject
 {
     Q_OBJECT
 
-    ManualClock frozenClock{10 * 3600};
+    ManualClock frozenClock{ 10 * 3600 };
 
 private Q_SLOTS:
     void initTestCase()
@@ -80,7 +77,8 @@ private Q_SLOTS:
         QTest::addColumn<Operation>("op");
         QTest::addColumn<int>("pairs");
         QTest::newRow("addition asks all 81 pairs") << Operation::Addition << 81;
-        QTest::newRow("subtraction asks the 45 pairs that do not go below zero") << Operation::Subtraction << 45;
+        QTest::newRow("subtraction asks the 45 pairs that do not go below zero")
+                << Operation::Subtraction << 45;
         QTest::newRow("multiplication asks all 81 pairs") << Operation::Multiplication << 81;
         QTest::newRow("division asks the 23 pairs with a whole quotient") << Operation::Division << 23;
     }
@@ -100,13 +98,15 @@ private Q_SLOTS:
             QVERIFY2(a >= 1 && a <= 9 && b >= 1 && b <= 9 && a == p.first && b == p.second,
                      qPrintable(u"%1 %2"_s.arg(p.first).arg(p.second)));
             QVERIFY2(teacherAccepts(op, a, b), qPrintable(u"%1 and %2 asked"_s.arg(a).arg(b)));
-            ++seen[{a, b}];
+            ++seen[{ a, b }];
         }
         QCOMPARE(seen.size(), pairs);
         // 400 expected per pair; the standard deviation is about 20.
         for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
             QVERIFY2(it.value() > 300 && it.value() < 500,
-                     qPrintable(u"%1 and %2 drawn %3 times"_s.arg(it.key().first).arg(it.key().second).arg(it.value())));
+                     qPrintable(u"%1 and %2 drawn %3 times"_s.arg(it.key().first)
+                                        .arg(it.key().second)
+                                        .arg(it.value())));
         }
     }
 
@@ -139,9 +139,9 @@ private Q_SLOTS:
         int same = 0;
         for (int i = 0; i < 2000; ++i) {
             generator.reseedFromClock(1234.5);
-            const std::pair first{generator.digit(), generator.digit()};
+            const std::pair first{ generator.digit(), generator.digit() };
             generator.reseedFromClock(1234.5);
-            const std::pair second{generator.digit(), generator.digit()};
+            const std::pair second{ generator.digit(), generator.digit() };
             same += first == second;
         }
         QVERIFY2(same < 60, qPrintable(QString::number(same))); // about 25 by chance
@@ -165,9 +165,11 @@ private Q_SLOTS:
         QTest::addColumn<double>("second");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("equal operands subtract to zero") << Operation::Subtraction << 5.0 << 5.0 << true;
-        QTest::newRow("subtraction below zero is drawn again") << Operation::Subtraction << 4.0 << 5.0 << false;
+        QTest::newRow("subtraction below zero is drawn again")
+                << Operation::Subtraction << 4.0 << 5.0 << false;
         QTest::newRow("seven divided by one") << Operation::Division << 7.0 << 1.0 << true;
-        QTest::newRow("division with a remainder is drawn again") << Operation::Division << 7.0 << 2.0 << false;
+        QTest::newRow("division with a remainder is drawn again")
+                << Operation::Division << 7.0 << 2.0 << false;
         QTest::newRow("smaller dividend is drawn again") << Operation::Division << 2.0 << 4.0 << false;
         QTest::newRow("zero divisor is drawn again") << Operation::Division << 5.0 << 0.0 << false;
         QTest::newRow("zero by zero is drawn again") << Operation::Division << 0.0 << 0.0 << false;
@@ -189,9 +191,11 @@ private Q_SLOTS:
         QTest::addColumn<double>("second");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("right");
-        const auto add = [](const char *name, Operation op, double a, double b, const QString &answer, bool right) {
-            for (const QString &locale : {u"pt_BR"_s, u"en_US"_s})
-                QTest::addRow("%s (%s)", name, qPrintable(locale)) << locale << op << a << b << answer << right;
+        const auto add = [](const char *name, Operation op, double a, double b,
+                            const QString &answer, bool right) {
+            for (const QString &locale : { u"pt_BR"_s, u"en_US"_s })
+                QTest::addRow("%s (%s)", name, qPrintable(locale))
+                        << locale << op << a << b << answer << right;
         };
         add("plain digits are right", Operation::Addition, 7, 2, u"9"_s, true);
         add("blank before is wrong", Operation::Addition, 7, 2, u" 9"_s, false);
@@ -232,13 +236,15 @@ private Q_SLOTS:
         QTest::newRow("addition") << Operation::Addition << 7.0 << 2.0 << u"Quanto é  7 mais  2 ?"_s
                                   << u"Correto, parabéns!\r\nRealmente 7 mais 2 é 9"_s
                                   << u"Não, o valor correto é 9"_s;
-        QTest::newRow("subtraction to zero") << Operation::Subtraction << 5.0 << 5.0 << u"Quanto é  5 menos  5 ?"_s
-                                             << u"Correto, parabéns!\r\nRealmente 5 menos 5 é 0"_s
-                                             << u"Não, o valor correto é 0"_s;
-        QTest::newRow("multiplication") << Operation::Multiplication << 9.0 << 9.0 << u"Quanto é  9 vezes  9 ?"_s
-                                        << u"Correto, parabéns!\r\nRealmente 9 vezes 9 é 81"_s
-                                        << u"Não, o valor correto é 81"_s;
-        QTest::newRow("division") << Operation::Division << 8.0 << 2.0 << u"Quanto é  8 dividido por  2 ?"_s
+        QTest::newRow("subtraction to zero")
+                << Operation::Subtraction << 5.0 << 5.0 << u"Quanto é  5 menos  5 ?"_s
+                << u"Correto, parabéns!\r\nRealmente 5 menos 5 é 0"_s << u"Não, o valor correto é 0"_s;
+        QTest::newRow("multiplication")
+                << Operation::Multiplication << 9.0 << 9.0 << u"Quanto é  9 vezes  9 ?"_s
+                << u"Correto, parabéns!\r\nRealmente 9 vezes 9 é 81"_s
+                << u"Não, o valor correto é 81"_s;
+        QTest::newRow("division") << Operation::Division << 8.0 << 2.0
+                                  << u"Quanto é  8 dividido por  2 ?"_s
                                   << u"Correto, parabéns!\r\nRealmente 8 dividido por 2 é 4"_s
                                   << u"Não, o valor correto é 4"_s;
     }

@@ -25,7 +25,8 @@ void appendLine(const char *variable, const QByteArray &line)
 
 void answer(QMessageBox *box)
 {
-    appendLine("BOLACHIM_TEST_MESSAGEBOX_LOG", box->windowTitle().toUtf8() + '\n' + box->text().toUtf8() + '\n');
+    appendLine("BOLACHIM_TEST_MESSAGEBOX_LOG",
+               box->windowTitle().toUtf8() + '\n' + box->text().toUtf8() + '\n');
     QAbstractButton *button = box->defaultButton();
     if (!button)
         button = box->escapeButton();
@@ -45,7 +46,8 @@ public:
             auto *widget = static_cast<QWidget *>(watched);
             if (widget->isWindow())
                 appendLine("BOLACHIM_TEST_WINDOW_LOG",
-                           QByteArray(widget->metaObject()->className()) + ' ' + widget->windowTitle().toUtf8());
+                           QByteArray(widget->metaObject()->className()) + ' '
+                                   + widget->windowTitle().toUtf8());
         }
         return false;
     }

@@ -11,7 +11,6 @@
 
 #include <QLabel>
 
-
 namespace {
 
 // The right result written in another set of digits (U+0660 Arabic-Indic, U+FF10 full-width).
@@ -41,7 +40,7 @@ class TestBadInput : public QObject
 
     void startWithoutWelcome(const QString &screen)
     {
-        p = std::make_unique<WholeProgram>(ProgramOptions{.stage = withBalloon()});
+        p = std::make_unique<WholeProgram>(ProgramOptions{ .stage = withBalloon() });
         Funcoes::WelcomeCount = 1;
         p->screens.show(screen);
         WholeProgram::settle();
@@ -59,16 +58,22 @@ private Q_SLOTS:
         QTest::newRow("the right result, typed") << u"type"_s << u"="_s << true;
         QTest::newRow("a million digits, pasted") << u"paste"_s << QString(1000000, u'7') << false;
         QTest::newRow("a million characters of many scripts, pasted")
-            << u"paste"_s << u"7 ש ع 😀 a\u202e"_s.repeated(100000) << false;
-        QTest::newRow("a million characters, set at once") << u"set"_s << QString(1000000, u'1') << false;
-        QTest::newRow("control characters around the result, pasted") << u"paste"_s << u"\u0001=\u0007"_s << false;
-        QTest::newRow("a tab and a line break after the result, pasted") << u"paste"_s << u"=\t\r\n"_s << false;
-        QTest::newRow("control characters typed are not taken") << u"type"_s << u"\u0001=\u001b"_s << true;
+                << u"paste"_s << u"7 ש ع 😀 a\u202e"_s.repeated(100000) << false;
+        QTest::newRow("a million characters, set at once")
+                << u"set"_s << QString(1000000, u'1') << false;
+        QTest::newRow("control characters around the result, pasted")
+                << u"paste"_s << u"\u0001=\u0007"_s << false;
+        QTest::newRow("a tab and a line break after the result, pasted")
+                << u"paste"_s << u"=\t\r\n"_s << false;
+        QTest::newRow("control characters typed are not taken")
+                << u"type"_s << u"\u0001=\u001b"_s << true;
         QTest::newRow("emoji") << u"type"_s << u"😀"_s << false;
-        QTest::newRow("a family emoji after the result") << u"type"_s << u"=👩‍👩‍👧"_s << false;
+        QTest::newRow("a family emoji after the result")
+                << u"type"_s << u"=👩‍👩‍👧"_s << false;
         QTest::newRow("right-to-left text") << u"type"_s << u"שלום"_s << false;
         QTest::newRow("a right-to-left mark before the result") << u"paste"_s << u"\u200f="_s << false;
-        QTest::newRow("a right-to-left override before the result") << u"paste"_s << u"\u202e="_s << false;
+        QTest::newRow("a right-to-left override before the result")
+                << u"paste"_s << u"\u202e="_s << false;
         QTest::newRow("the result in Arabic-Indic digits") << u"type"_s << u"arabic"_s << false;
         QTest::newRow("the result in full-width digits") << u"type"_s << u"fullwidth"_s << false;
         QTest::newRow("a zero-width space after the result") << u"paste"_s << u"=\u200b"_s << false;
@@ -105,8 +110,9 @@ private Q_SLOTS:
         const qsizetype mark = p->spoken.size();
         WholeProgram::key(box, Qt::Key_Return);
         WholeProgram::settle();
-        const QString feedback = right ? drills::praiseText(drills::Operation::Subtraction, first, second)
-                                       : drills::correctionText(drills::Operation::Subtraction, first, second);
+        const QString feedback = right
+                ? drills::praiseText(drills::Operation::Subtraction, first, second)
+                : drills::correctionText(drills::Operation::Subtraction, first, second);
         QCOMPARE(p->spoken.value(mark), feedback);
         QCOMPARE(p->spoken.size(), mark + 2);
         QVERIFY(p->spoken.last().startsWith(u"Quanto é "));
@@ -129,19 +135,20 @@ private Q_SLOTS:
     void names()
     {
         QFETCH(QString, name);
-        p = std::make_unique<WholeProgram>(ProgramOptions{.stage = withBalloon()});
+        p = std::make_unique<WholeProgram>(ProgramOptions{ .stage = withBalloon() });
         p->start(name, WholeProgram::NameEntry::Pasted);
         QCOMPARE(Funcoes::ChildName, name);
         QCOMPARE(p->spoken.value(1), u"Olá "_s + name + u". Eu sou o Bolachim."_s);
-        QCOMPARE(p->visibleScreens(), QStringList{u"frmSomar"_s});
+        QCOMPARE(p->visibleScreens(), QStringList{ u"frmSomar"_s });
 
         const qsizetype mark = p->spoken.size();
-        QTimer::singleShot(0, this, [&] { WholeProgram::click(p->control(u"frmSomar"_s, u"cmdSair"_s)); });
+        QTimer::singleShot(0, this,
+                           [&] { WholeProgram::click(p->control(u"frmSomar"_s, u"cmdSair"_s)); });
         QTimer safety;
         connect(&safety, &QTimer::timeout, this, [] { QCoreApplication::exit(99); });
         safety.start(20000);
         QCOMPARE(QCoreApplication::exec(), 0);
-        QCOMPARE(p->spoken.mid(mark), QStringList{u"Tchau "_s + name});
+        QCOMPARE(p->spoken.mid(mark), QStringList{ u"Tchau "_s + name });
     }
 
     void calculatorWithTenThousandDigits_data()
@@ -188,20 +195,20 @@ private Q_SLOTS:
         using calculator::Engine;
         using calculator::Operation;
         const QList<std::pair<QString, std::function<QStringList(Engine &)>>> keys{
-            {u"cmd5"_s, [](Engine &e) { return e.digit(5); }},
-            {u"cmddecimal"_s, &Engine::point},
-            {u"CmdPlus"_s, [](Engine &e) { return e.operatorKey(Operation::Add); }},
-            {u"CmdMinus"_s, [](Engine &e) { return e.operatorKey(Operation::Subtract); }},
-            {u"CmdMultiply"_s, [](Engine &e) { return e.operatorKey(Operation::Multiply); }},
-            {u"CmdDivide"_s, [](Engine &e) { return e.operatorKey(Operation::Divide); }},
-            {u"CmdEqual"_s, &Engine::equals},
-            {u"cmdSqr"_s, &Engine::square},
-            {u"cmdSqrt"_s, &Engine::squareRoot},
-            {u"CmdC2F"_s, &Engine::celsiusToFahrenheit},
-            {u"CmdF2C"_s, &Engine::fahrenheitToCelsius},
-            {u"CmdToggle"_s, &Engine::toggleSign},
-            {u"CmdClear"_s, &Engine::clear},
-            {u"CmdClearAll"_s, &Engine::clearAll},
+            { u"cmd5"_s, [](Engine &e) { return e.digit(5); } },
+            { u"cmddecimal"_s, &Engine::point },
+            { u"CmdPlus"_s, [](Engine &e) { return e.operatorKey(Operation::Add); } },
+            { u"CmdMinus"_s, [](Engine &e) { return e.operatorKey(Operation::Subtract); } },
+            { u"CmdMultiply"_s, [](Engine &e) { return e.operatorKey(Operation::Multiply); } },
+            { u"CmdDivide"_s, [](Engine &e) { return e.operatorKey(Operation::Divide); } },
+            { u"CmdEqual"_s, &Engine::equals },
+            { u"cmdSqr"_s, &Engine::square },
+            { u"cmdSqrt"_s, &Engine::squareRoot },
+            { u"CmdC2F"_s, &Engine::celsiusToFahrenheit },
+            { u"CmdF2C"_s, &Engine::fahrenheitToCelsius },
+            { u"CmdToggle"_s, &Engine::toggleSign },
+            { u"CmdClear"_s, &Engine::clear },
+            { u"CmdClearAll"_s, &Engine::clearAll },
         };
         for (const auto &[button, key] : keys) {
             if (display->text() != entry)

@@ -54,9 +54,10 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("cut off halfway") << goodFile.left(goodFile.size() / 2);
         QTest::newRow("cut off before its closing brace") << goodFile.left(goodFile.lastIndexOf('}'));
-        QTest::newRow("another program's JSON") << QByteArray(R"({"format": "something-else", "version": 1})");
+        QTest::newRow("another program's JSON")
+                << QByteArray(R"({"format": "something-else", "version": 1})");
         QTest::newRow("a picture under that name")
-            << fileBytes(QFileInfo(program).dir().filePath(u"tobelin.jpg"_s));
+                << fileBytes(QFileInfo(program).dir().filePath(u"tobelin.jpg"_s));
         QByteArray noise(4096, '\0');
         QRandomGenerator random(7);
         for (char &c : noise)
@@ -74,7 +75,8 @@ private Q_SLOTS:
         const QString characterFile = folder.filePath(u"Snapper.acs"_s);
         QVERIFY(writeFile(characterFile, contents));
         QVERIFY(QDir(folder.path()).mkdir(u"runtime"_s));
-        QFile::setPermissions(folder.filePath(u"runtime"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(folder.filePath(u"runtime"_s),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QString boxes = folder.filePath(u"boxes.txt"_s);
         const QString windows = folder.filePath(u"windows.txt"_s);
 
@@ -102,17 +104,20 @@ private Q_SLOTS:
         }
         const QString errors = QString::fromUtf8(run.readAllStandardError());
         QVERIFY2(ended, qPrintable(u"the program did not end; it wrote:\n"_s + errors));
-        QVERIFY2(run.exitStatus() == QProcess::NormalExit, qPrintable(u"the program crashed:\n"_s + errors));
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit,
+                 qPrintable(u"the program crashed:\n"_s + errors));
         QVERIFY2(run.exitCode() == 1, qPrintable(u"status %1:\n"_s.arg(run.exitCode()) + errors));
 
-        const QStringList shown = QString::fromUtf8(fileBytes(boxes)).split(u"\n\n"_s, Qt::SkipEmptyParts);
+        const QStringList shown =
+                QString::fromUtf8(fileBytes(boxes)).split(u"\n\n"_s, Qt::SkipEmptyParts);
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown[0].startsWith(u"Bolachim\n"_s), qPrintable(shown[0])); // the box's title
         QVERIFY2(shown[0].contains(characterFile), qPrintable(shown[0]));
         QVERIFY2(shown[0].contains(u"Snapper"_s), qPrintable(shown[0]));
         // The addition screen comes on view first (it does before its character is set up), then
         // the box; nothing after it, not the name box.
-        const QStringList cameOnView = QString::fromUtf8(fileBytes(windows)).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList cameOnView =
+                QString::fromUtf8(fileBytes(windows)).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(cameOnView.size(), 2);
         QVERIFY2(cameOnView[0].endsWith(u" Somar"_s), qPrintable(cameOnView[0]));
         QVERIFY2(cameOnView[1].startsWith(u"QMessageBox "_s), qPrintable(cameOnView[1]));

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
-
 namespace {
 
 QStringList *reported = nullptr;
@@ -54,8 +53,8 @@ class TestFileFaults : public QObject
     void start()
     {
         PracticeOptions options;
-        options.creditsFolders = {folder.path()};
-        p = std::make_unique<WholeProgram>(ProgramOptions{.practice = options, .pausesPass = false});
+        options.creditsFolders = { folder.path() };
+        p = std::make_unique<WholeProgram>(ProgramOptions{ .practice = options, .pausesPass = false });
         Funcoes::WelcomeCount = 1; // no name box
         p->screens.show(u"frmSomar"_s);
         WholeProgram::settle();
@@ -69,11 +68,12 @@ class TestFileFaults : public QObject
         WholeProgram::settle();
     }
     void moveOver(QWidget *w) { moveTo(w->mapTo(home(), w->rect().center())); }
-    static QPoint bareScreen() { return {8, 90}; }
+    static QPoint bareScreen() { return { 8, 90 }; }
     bool showsAuthorLabel() const
     {
-        return label()->text() == u"AUTOR" && label()->palette().color(label()->backgroundRole()) == QColor(255, 0, 0)
-            && picture()->pixmap().isNull();
+        return label()->text() == u"AUTOR"
+                && label()->palette().color(label()->backgroundRole()) == QColor(255, 0, 0)
+                && picture()->pixmap().isNull();
     }
 
 private Q_SLOTS:
@@ -106,7 +106,8 @@ private Q_SLOTS:
         QTest::newRow("cut off halfway") << true << jpeg.left(jpeg.size() / 2);
         QTest::newRow("cut off before its last bytes") << true << jpeg.left(jpeg.size() - 2);
         QTest::newRow("a text file renamed") << true << QByteArray("Tobelin\nfoto do autor\n");
-        QTest::newRow("a JPEG header on text") << true << QByteArray("\xff\xd8\xff\xe0 not really a picture");
+        QTest::newRow("a JPEG header on text")
+                << true << QByteArray("\xff\xd8\xff\xe0 not really a picture");
     }
     // Moving over the label leaves it as it was; moving over the bare screen and back changes
     // nothing either; clicking the label still gives the credit phrase.
@@ -128,7 +129,7 @@ private Q_SLOTS:
         const qsizetype mark = p->spoken.size();
         WholeProgram::click(label());
         WholeProgram::settle();
-        QCOMPARE(p->spoken.mid(mark), QStringList{u"Criado por Tobelin!"_s});
+        QCOMPARE(p->spoken.mid(mark), QStringList{ u"Criado por Tobelin!"_s });
         QCOMPARE(messages, QStringList());
     }
 
@@ -137,7 +138,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<QSize>("size");
         QTest::newRow("ours") << ourPicture() << QSize(89, 89);
-        QTest::newRow("with bytes after its end") << ourPicture() + QByteArray(100, '\0') << QSize(89, 89);
+        QTest::newRow("with bytes after its end")
+                << ourPicture() + QByteArray(100, '\0') << QSize(89, 89);
         QImage image(40, 30, QImage::Format_RGB32);
         image.fill(QColor(200, 120, 40));
         const auto encoded = [&image](const char *format, bool progressive) {

@@ -6,7 +6,6 @@
 
 #include <QLabel>
 
-
 namespace {
 
 // Clicks on controls of one window, handed over one after another before any event runs: what the
@@ -30,12 +29,15 @@ class TestLateInput : public QObject
 
     void start(const QString &screen)
     {
-        p = std::make_unique<WholeProgram>(ProgramOptions{.pausesPass = false});
+        p = std::make_unique<WholeProgram>(ProgramOptions{ .pausesPass = false });
         Funcoes::WelcomeCount = 1; // no name box
         p->screens.show(screen);
         WholeProgram::settle();
     }
-    QWidget *control(const QString &screen, const QString &name) const { return p->control(screen, name); }
+    QWidget *control(const QString &screen, const QString &name) const
+    {
+        return p->control(screen, name);
+    }
 
 private Q_SLOTS:
     void cleanup() { p.reset(); }
@@ -48,20 +50,20 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("spoken");
 
         QTest::newRow("two navigation buttons: the first one wins")
-            << u"frmSomar"_s << QStringList{u"cmdSub"_s, u"cmdMulti"_s} << u"frmSub"_s
-            << QStringList{u"Subtração!"_s, u"?"_s};
+                << u"frmSomar"_s << QStringList{ u"cmdSub"_s, u"cmdMulti"_s } << u"frmSub"_s
+                << QStringList{ u"Subtração!"_s, u"?"_s };
         QTest::newRow("the same navigation button twice")
-            << u"frmDiv"_s << QStringList{u"cmdMulti"_s, u"cmdMulti"_s} << u"frmMulti"_s
-            << QStringList{u"Multiplicação!"_s, u"?"_s};
+                << u"frmDiv"_s << QStringList{ u"cmdMulti"_s, u"cmdMulti"_s } << u"frmMulti"_s
+                << QStringList{ u"Multiplicação!"_s, u"?"_s };
         QTest::newRow("navigation after the calculator button: the calculator stays alone")
-            << u"frmSomar"_s << QStringList{u"cmdCalcular"_s, u"cmdSub"_s} << u"FrmCalcular"_s
-            << QStringList{u"Calculadora"_s};
+                << u"frmSomar"_s << QStringList{ u"cmdCalcular"_s, u"cmdSub"_s } << u"FrmCalcular"_s
+                << QStringList{ u"Calculadora"_s };
         QTest::newRow("the check button after a navigation judges nothing")
-            << u"frmMulti"_s << QStringList{u"Command1"_s, u"cmdSomar"_s} << u"frmSomar"_s
-            << QStringList{u"Vamos brincar um pouco com Soma!"_s, u"?"_s};
+                << u"frmMulti"_s << QStringList{ u"Command1"_s, u"cmdSomar"_s } << u"frmSomar"_s
+                << QStringList{ u"Vamos brincar um pouco com Soma!"_s, u"?"_s };
         QTest::newRow("the goodbye after a navigation is not said")
-            << u"frmSub"_s << QStringList{u"Command2"_s, u"cmdSair"_s} << u"frmDiv"_s
-            << QStringList{u"Divisão!"_s, u"?"_s};
+                << u"frmSub"_s << QStringList{ u"Command2"_s, u"cmdSair"_s } << u"frmDiv"_s
+                << QStringList{ u"Divisão!"_s, u"?"_s };
     }
     void clicksInOneGo()
     {
@@ -80,7 +82,7 @@ private Q_SLOTS:
         p->clock.advance(6); // a feedback pause or a goodbye, had one started, would be over
         WholeProgram::settle();
 
-        QCOMPARE(p->visibleScreens(), QStringList{onView});
+        QCOMPARE(p->visibleScreens(), QStringList{ onView });
         QStringList said = p->spoken.mid(mark);
         for (QString &text : said) {
             if (text.startsWith(u"Quanto é "))
@@ -101,7 +103,8 @@ private Q_SLOTS:
         QTest::newRow("Multiplicar, then Dividir") << u"frmSomar"_s << u"MD"_s << u"frmMulti"_s;
         QTest::newRow("Calcular, then Multiplicar") << u"frmSomar"_s << u"CM"_s << u"FrmCalcular"_s;
         QTest::newRow("Multiplicar, then Calcular") << u"frmSomar"_s << u"MC"_s << u"frmMulti"_s;
-        QTest::newRow("Multiplicar, then Dividir, on subtraction") << u"frmSub"_s << u"MD"_s << u"frmMulti"_s;
+        QTest::newRow("Multiplicar, then Dividir, on subtraction")
+                << u"frmSub"_s << u"MD"_s << u"frmMulti"_s;
     }
     void accessKeysInQuickSuccession()
     {
@@ -114,7 +117,7 @@ private Q_SLOTS:
             WholeProgram::key(window, Qt::Key(letter.unicode()), Qt::AltModifier);
         QTest::qWait(300);
         WholeProgram::settle();
-        QCOMPARE(p->visibleScreens(), QStringList{onView});
+        QCOMPARE(p->visibleScreens(), QStringList{ onView });
     }
 
     // "&Off" by its access key, and before it takes effect the child has already clicked "&Off"
@@ -131,7 +134,7 @@ private Q_SLOTS:
         WholeProgram::settle();
         QTest::qWait(300);
         WholeProgram::settle();
-        QCOMPARE(p->visibleScreens(), QStringList{u"frmMulti"_s});
+        QCOMPARE(p->visibleScreens(), QStringList{ u"frmMulti"_s });
     }
 
     // Keys typed after "&Off", still on their way to the calculator, reach nothing: the display is
@@ -145,13 +148,13 @@ private Q_SLOTS:
         WholeProgram::click(control(u"FrmCalcular"_s, u"Cmd7"_s));
         WholeProgram::settle();
         const qsizetype mark = p->spoken.size();
-        deliverClicks({control(u"FrmCalcular"_s, u"CmdOff"_s)});
+        deliverClicks({ control(u"FrmCalcular"_s, u"CmdOff"_s) });
         WholeProgram::key(calculator, Qt::Key_8, {}, u"8"_s);
         WholeProgram::key(calculator, Qt::Key_Escape);
-        deliverClicks({control(u"FrmCalcular"_s, u"CmdClearAll"_s)});
+        deliverClicks({ control(u"FrmCalcular"_s, u"CmdClearAll"_s) });
         WholeProgram::settle();
 
-        QCOMPARE(p->visibleScreens(), QStringList{u"frmSomar"_s});
+        QCOMPARE(p->visibleScreens(), QStringList{ u"frmSomar"_s });
         QVERIFY(p->spoken.mid(mark).isEmpty());
         QCOMPARE(p->control<QLabel>(u"FrmCalcular"_s, u"Display"_s)->text(), u"7"_s);
     }
@@ -164,10 +167,10 @@ private Q_SLOTS:
         WholeProgram::settle();
         WholeProgram::click(control(u"FrmCalcular"_s, u"CmdOff"_s));
         WholeProgram::settle();
-        QCOMPARE(p->visibleScreens(), QStringList{u"frmSomar"_s});
-        deliverClicks({control(u"frmSomar"_s, u"cmdDiv"_s)});
+        QCOMPARE(p->visibleScreens(), QStringList{ u"frmSomar"_s });
+        deliverClicks({ control(u"frmSomar"_s, u"cmdDiv"_s) });
         WholeProgram::settle();
-        QCOMPARE(p->visibleScreens(), QStringList{u"frmDiv"_s});
+        QCOMPARE(p->visibleScreens(), QStringList{ u"frmDiv"_s });
     }
 };
 

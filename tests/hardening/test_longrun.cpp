@@ -40,7 +40,7 @@ private Q_SLOTS:
         speech::StageOptions stage;
         stage.window = true; // the character's window and balloon take part
         stage.voice = false;
-        WholeProgram p({.stage = stage});
+        WholeProgram p({ .stage = stage });
         int feedbacks = 0;
         connect(&p.stage, &speech::Stage::speakRequested, this, [&](const QString &text) {
             if (text.startsWith(u"Correto, parabéns!") || text.startsWith(u"Não, o valor correto é "))
@@ -61,7 +61,7 @@ private Q_SLOTS:
         playRounds(p, rounds, [&](int round) {
             if (!trouble.isEmpty())
                 return;
-            if (p.visibleScreens() != QStringList{u"frmSomar"_s})
+            if (p.visibleScreens() != QStringList{ u"frmSomar"_s })
                 trouble = u"round %1: on view %2"_s.arg(round).arg(p.visibleScreens().join(u", "_s));
             p.spoken.clear();
         });

@@ -13,7 +13,6 @@
 
 #include <memory>
 
-
 class TestSoundServer : public QObject
 {
     Q_OBJECT
@@ -36,7 +35,7 @@ private Q_SLOTS:
         options.window = true;
         options.voice = true;
         // The test moves the clock itself, in step with the sound.
-        WholeProgram p({.stage = options, .pausesPass = false});
+        WholeProgram p({ .stage = options, .pausesPass = false });
 
         // What the child sees and hears: each sentence as it starts, with the balloon's text then,
         // each sentence that has come to its end, and each one whose sound reached a server.
@@ -45,8 +44,10 @@ private Q_SLOTS:
             started << text;
             balloons << speech::StageDiagnostics::balloonText(p.stage);
         });
-        connect(&p.stage, &speech::Stage::utteranceFinished, this, [&](const QString &text) { finished << text; });
-        speech::StageDiagnostics::setFirstAudioProbe(p.stage, [&](const QString &text, qint64, qint64) { heard << text; });
+        connect(&p.stage, &speech::Stage::utteranceFinished, this,
+                [&](const QString &text) { finished << text; });
+        speech::StageDiagnostics::setFirstAudioProbe(
+                p.stage, [&](const QString &text, qint64, qint64) { heard << text; });
 
         // The program's clock runs ten times faster than the real one, so that the feedback pauses
         // go by quickly; sound plays in real time.
@@ -110,7 +111,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(started.size() >= mark + 2 && allSaid(), 60000);
         QVERIFY(heard.contains(started[mark]));
         everyBalloonShowedItsSentence();
-        QCOMPARE(p.visibleScreens(), QStringList{u"frmSomar"_s});
+        QCOMPARE(p.visibleScreens(), QStringList{ u"frmSomar"_s });
         QVERIFY(!programEnding());
     }
 };

@@ -34,7 +34,6 @@
 #include <cstdio>
 #include <memory>
 
-
 namespace {
 
 class Storm;
@@ -45,22 +44,56 @@ void readProgramLog(QtMsgType type, const QMessageLogContext &context, const QSt
 // Answers a child may type or paste: right, wrong, blank, signs, other scripts, emoji and
 // characters no keyboard types.
 const QStringList oddAnswers{
-    QString(), u"0"_s, u"09"_s, u" 9"_s, u"9 "_s, u"+9"_s, u"9.0"_s, u"9,0"_s, u"-1"_s, u"1E1"_s,
-    u"٩"_s, u"９"_s, u"שלום"_s, u"مرحبا ١٢"_s, u"\u202e81"_s, u"😀"_s, u"👩‍👩‍👧"_s,
-    u"a\u0000b"_s, u"\t7\r\n"_s, u"\u200b8"_s, u"e\u0301"_s,
+    QString(),
+    u"0"_s,
+    u"09"_s,
+    u" 9"_s,
+    u"9 "_s,
+    u"+9"_s,
+    u"9.0"_s,
+    u"9,0"_s,
+    u"-1"_s,
+    u"1E1"_s,
+    u"٩"_s,
+    u"９"_s,
+    u"שלום"_s,
+    u"مرحبا ١٢"_s,
+    u"\u202e81"_s,
+    u"😀"_s,
+    u"👩‍👩‍👧"_s,
+    u"a\u0000b"_s,
+    u"\t7\r\n"_s,
+    u"\u200b8"_s,
+    u"e\u0301"_s,
 };
 const QStringList names{
-    u"Ana"_s, u" Bia "_s, QString(), u"José da Silva"_s, u"Zé\nMaria"_s, u"Ünal 😀"_s,
-    u"محمد"_s, u"a\u0001b"_s,
+    u"Ana"_s,       u" Bia "_s,  QString(), u"José da Silva"_s,
+    u"Zé\nMaria"_s, u"Ünal 😀"_s, u"محمد"_s, u"a\u0001b"_s,
 };
 
 // Calculator keys from the keyboard, as the calculator window reads them.
 const QList<std::pair<Qt::Key, Qt::KeyboardModifiers>> calculatorKeys{
-    {Qt::Key_0, {}}, {Qt::Key_1, {}}, {Qt::Key_2, {}}, {Qt::Key_5, {}}, {Qt::Key_9, {}},
-    {Qt::Key_Period, {}}, {Qt::Key_Comma, {}}, {Qt::Key_Plus, {}}, {Qt::Key_Minus, {}},
-    {Qt::Key_Asterisk, {}}, {Qt::Key_X, {}}, {Qt::Key_Slash, {}}, {Qt::Key_Equal, {}},
-    {Qt::Key_Return, {}}, {Qt::Key_Enter, {}}, {Qt::Key_Delete, {}}, {Qt::Key_Escape, {}},
-    {Qt::Key_1, Qt::AltModifier}, {Qt::Key_O, Qt::AltModifier}, {Qt::Key_Space, {}}, {Qt::Key_Tab, {}},
+    { Qt::Key_0, {} },
+    { Qt::Key_1, {} },
+    { Qt::Key_2, {} },
+    { Qt::Key_5, {} },
+    { Qt::Key_9, {} },
+    { Qt::Key_Period, {} },
+    { Qt::Key_Comma, {} },
+    { Qt::Key_Plus, {} },
+    { Qt::Key_Minus, {} },
+    { Qt::Key_Asterisk, {} },
+    { Qt::Key_X, {} },
+    { Qt::Key_Slash, {} },
+    { Qt::Key_Equal, {} },
+    { Qt::Key_Return, {} },
+    { Qt::Key_Enter, {} },
+    { Qt::Key_Delete, {} },
+    { Qt::Key_Escape, {} },
+    { Qt::Key_1, Qt::AltModifier },
+    { Qt::Key_O, Qt::AltModifier },
+    { Qt::Key_Space, {} },
+    { Qt::Key_Tab, {} },
 };
 
 class Storm : public QObject
@@ -118,8 +151,8 @@ private:
     {
         ++programs;
         // The storm moves the clock and answers the name box itself.
-        m_program = std::make_unique<WholeProgram>(
-                ProgramOptions{.stage = m_stageOptions, .pausesPass = false, .answerNameBox = false});
+        m_program = std::make_unique<WholeProgram>(ProgramOptions{
+                .stage = m_stageOptions, .pausesPass = false, .answerNameBox = false });
         m_pauses.clear();
         m_running.clear();
         m_farewellSpoken = false;
@@ -139,9 +172,8 @@ private:
         schedule();
         QTimer hang;
         hang.setSingleShot(true);
-        connect(&hang, &QTimer::timeout, this, [this] {
-            fail(u"the program did not end within two minutes"_s);
-        });
+        connect(&hang, &QTimer::timeout, this,
+                [this] { fail(u"the program did not end within two minutes"_s); });
         hang.start(120000);
         int status = QCoreApplication::exec();
         hang.stop();
@@ -187,7 +219,7 @@ private:
             m_finishing = true;
         ++m_step;
         schedule();
-        m_running.append({m_pauses.size(), WholeProgram::nameBox()});
+        m_running.append({ m_pauses.size(), WholeProgram::nameBox() });
         if (m_finishing)
             finish();
         else
@@ -206,7 +238,10 @@ private:
     int pick(int n) { return int(m_rng.bounded(quint32(n))); }
     bool chance(double p) { return m_rng.generateDouble() < p; }
     template<class T>
-    const T &oneOf(const QList<T> &list) { return list[pick(int(list.size()))]; }
+    const T &oneOf(const QList<T> &list)
+    {
+        return list[pick(int(list.size()))];
+    }
 
     void act()
     {
@@ -245,7 +280,8 @@ private:
         else if (roll < 70)
             closeBox(window);
         else if (roll < 88)
-            advance(chance(0.6) ? 0.05 + m_rng.generateDouble() * 1.5 : 1.5 + m_rng.generateDouble() * 4.5);
+            advance(chance(0.6) ? 0.05 + m_rng.generateDouble() * 1.5
+                                : 1.5 + m_rng.generateDouble() * 4.5);
         else if (roll < 92)
             deleteWhatWasLeft();
         else
@@ -289,7 +325,8 @@ private:
             m_lastAction = u"click behind the name box on "_s + b->objectName();
             WholeProgram::click(b);
             WholeProgram::settle();
-            if (WholeProgram::nameBox() == box && (m_program->spoken.size() != spoken || pausesStarted != pauses))
+            if (WholeProgram::nameBox() == box
+                && (m_program->spoken.size() != spoken || pausesStarted != pauses))
                 fail(u"a click on %1 went through the open name box"_s.arg(b->objectName()));
         } else {
             advance(m_rng.generateDouble() * 3);
@@ -361,7 +398,8 @@ private:
 
     void focusKey(QWidget *window)
     {
-        static const Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Escape};
+        static const Qt::Key keys[] = { Qt::Key_Return, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Backtab,
+                                        Qt::Key_Escape };
         const Qt::Key key = keys[pick(5)];
         m_lastAction = u"key %1 on the focus"_s.arg(int(key));
         WholeProgram::key(window, key);
@@ -386,8 +424,10 @@ private:
                     continue;
                 WholeProgram::click(b);
             } else {
-                static const std::pair<Qt::Key, const char16_t *> keys[] = {
-                    {Qt::Key_Return, u"\r"}, {Qt::Key_Tab, u"\t"}, {Qt::Key_7, u"7"}, {Qt::Key_Plus, u"+"}};
+                static const std::pair<Qt::Key, const char16_t *> keys[] = { { Qt::Key_Return, u"\r" },
+                                                                             { Qt::Key_Tab, u"\t" },
+                                                                             { Qt::Key_7, u"7" },
+                                                                             { Qt::Key_Plus, u"+" } };
                 const auto &[key, text] = keys[pick(4)];
                 WholeProgram::key(target, key, {}, QString::fromUtf16(text));
             }
@@ -505,7 +545,8 @@ private:
             fail(u"after the end: "_s + message);
         // Every move takes the screen on view away before it shows the next one.
         if (verb == u"show" && !m_program->visibleScreens().isEmpty()) {
-            fail(u"%1 comes on view while [%2] is on view"_s.arg(name, m_program->visibleScreens().join(u", "_s)));
+            fail(u"%1 comes on view while [%2] is on view"_s.arg(
+                    name, m_program->visibleScreens().join(u", "_s)));
             if (qEnvironmentVariableIntValue("BOLACHIM_STORM_TRAP") == 1)
                 __builtin_trap();
         }
@@ -557,19 +598,21 @@ private:
             const bool loadedByLog = m_loads.value(name) > m_unloads.value(name);
             if (s->isLoaded() != loadedByLog) {
                 fail(u"%1 %2 after %3 loads and %4 unloads (%5)"_s.arg(
-                    name, s->isLoaded() ? u"loaded"_s : u"not loaded"_s, QString::number(m_loads.value(name)),
-                    QString::number(m_unloads.value(name)), at));
+                        name, s->isLoaded() ? u"loaded"_s : u"not loaded"_s,
+                        QString::number(m_loads.value(name)),
+                        QString::number(m_unloads.value(name)), at));
                 return;
             }
             if (QWidget *w = s->window(); w && !m_watched.contains(w)) {
-                m_watched.insert(w, {name, quint64(m_loads.value(name))});
+                m_watched.insert(w, { name, quint64(m_loads.value(name)) });
                 connect(w, &QObject::destroyed, this, [this, w] { windowDestroyed(w); });
             }
         }
         const QSet<quint64> speakers = m_program->loadedSpeakers();
         for (const speech::QueuedUtterance &u : m_program->stage.pending()) {
             if (!speakers.contains(u.owner)) {
-                fail(u"the speech queue holds \"%1\" of a screen that is not loaded (%2)"_s.arg(u.text.left(60), at));
+                fail(u"the speech queue holds \"%1\" of a screen that is not loaded (%2)"_s.arg(
+                        u.text.left(60), at));
                 return;
             }
         }
@@ -589,8 +632,8 @@ private:
         if (!m_failure.isEmpty())
             return;
         m_failure = u"seed %1, program %2, step %3 (last action: %4): %5"_s.arg(
-            QString::number(m_seed), QString::number(programs), QString::number(m_step),
-            m_lastAction.isEmpty() ? u"none"_s : m_lastAction, what);
+                QString::number(m_seed), QString::number(programs), QString::number(m_step),
+                m_lastAction.isEmpty() ? u"none"_s : m_lastAction, what);
         if (m_trace)
             std::fprintf(stderr, "FAILED: %s\n", qPrintable(m_failure));
         // The storm stops here: the program is ended so that every wait returns.
@@ -636,7 +679,8 @@ private:
 void readProgramLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (activeStorm && context.category
-        && (qstrcmp(context.category, "bolachim.screens") == 0 || qstrcmp(context.category, "bolachim.pause") == 0)) {
+        && (qstrcmp(context.category, "bolachim.screens") == 0
+            || qstrcmp(context.category, "bolachim.pause") == 0)) {
         activeStorm->logLine(context.category, message);
         return;
     }
@@ -681,7 +725,7 @@ private Q_SLOTS:
         // Fixed seeds, the same on every run, and one new seed each run. Most storms go without
         // the character's window, which only makes them slower; one has it. None has the voice:
         // it speaks in real time, so a storm with it would not repeat from its seed.
-        for (quint32 seed : {1u, 2u, 3u})
+        for (quint32 seed : { 1u, 2u, 3u })
             QTest::newRow(qPrintable(u"seed %1"_s.arg(seed))) << seed << false << false;
         QTest::newRow("seed 4, with the character's window") << 4u << true << false;
         const quint32 fresh = QRandomGenerator::system()->generate();
@@ -699,15 +743,19 @@ private Q_SLOTS:
         stage.voice = voice;
         Storm storm(seed, steps, stage);
         const QString failure = storm.run(90000);
-        qInfo().noquote() << u"seed %1: %2 programs, %3 pauses (at most %4 at once), %5 goodbyes said, %6 "
-                                "goodbye pauses over, %7 programs ended by a close box"_s
-                                 .arg(QString::number(seed), QString::number(storm.programs),
-                                      QString::number(storm.pausesStarted), QString::number(storm.deepestPauses),
-                                      QString::number(storm.farewells), QString::number(storm.farewellPausesOver),
-                                      QString::number(storm.closesThatEnded));
+        qInfo().noquote()
+                << u"seed %1: %2 programs, %3 pauses (at most %4 at once), %5 goodbyes said, %6 "
+                   "goodbye pauses over, %7 programs ended by a close box"_s.arg(
+                           QString::number(seed), QString::number(storm.programs),
+                           QString::number(storm.pausesStarted), QString::number(storm.deepestPauses),
+                           QString::number(storm.farewells), QString::number(storm.farewellPausesOver),
+                           QString::number(storm.closesThatEnded));
         if (!failure.isEmpty()) {
-            const QString replay = u"BOLACHIM_STORM_SEED=%1 BOLACHIM_STORM_STEPS=%2%3"_s.arg(seed).arg(steps).arg(
-                characterWindow ? u" BOLACHIM_STORM_WINDOW=1 BOLACHIM_STORM_VOICE=%1"_s.arg(int(voice)) : QString());
+            const QString replay =
+                    u"BOLACHIM_STORM_SEED=%1 BOLACHIM_STORM_STEPS=%2%3"_s.arg(seed).arg(steps).arg(
+                            characterWindow
+                                    ? u" BOLACHIM_STORM_WINDOW=1 BOLACHIM_STORM_VOICE=%1"_s.arg(int(voice))
+                                    : QString());
             QFAIL(qPrintable(failure + u"\nreplay with "_s + replay));
         }
         deepest = qMax(deepest, storm.deepestPauses);

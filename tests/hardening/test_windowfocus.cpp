@@ -10,17 +10,16 @@
 
 #include <QProcess>
 
-
 namespace {
 
 // Types `text` on the X server's keyboard, as a child at the keyboard does.
 bool typeOnTheKeyboard(const QString &text)
 {
-    return QProcess::execute(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"20"_s, text}) == 0;
+    return QProcess::execute(u"xdotool"_s, { u"type"_s, u"--delay"_s, u"20"_s, text }) == 0;
 }
 bool pressOnTheKeyboard(const QString &key)
 {
-    return QProcess::execute(u"xdotool"_s, {u"key"_s, key}) == 0;
+    return QProcess::execute(u"xdotool"_s, { u"key"_s, key }) == 0;
 }
 
 } // namespace
@@ -32,7 +31,7 @@ class TestWindowFocus : public QObject
     const bool m_onBareX;
 
 public:
-    explicit TestWindowFocus(bool onBareX) : m_onBareX(onBareX) {}
+    explicit TestWindowFocus(bool onBareX) : m_onBareX(onBareX) { }
 
 private Q_SLOTS:
     void initTestCase()
@@ -51,18 +50,21 @@ private Q_SLOTS:
         QTest::newRow("the name box closes") << false << QStringList{};
         QTest::newRow("the name box is cancelled") << true << QStringList{};
         QTest::newRow("round of the practice screens")
-            << false << QStringList{u"frmSomar.cmdSub"_s, u"frmSub.cmdSomar"_s, u"frmMulti.Command2"_s,
-                           u"frmDiv.cmdSub"_s, u"frmSub.Command1"_s};
+                << false
+                << QStringList{ u"frmSomar.cmdSub"_s, u"frmSub.cmdSomar"_s, u"frmMulti.Command2"_s,
+                                u"frmDiv.cmdSub"_s, u"frmSub.Command1"_s };
         QTest::newRow("the calculator and back")
-            << false << QStringList{u"frmSomar.cmdCalcular"_s, u"FrmCalcular.CmdOff"_s, u"frmSomar.cmdMulti"_s,
-                           u"frmMulti.cmdCalcular"_s, u"FrmCalcular.CmdOff"_s};
+                << false
+                << QStringList{ u"frmSomar.cmdCalcular"_s, u"FrmCalcular.CmdOff"_s,
+                                u"frmSomar.cmdMulti"_s, u"frmMulti.cmdCalcular"_s,
+                                u"FrmCalcular.CmdOff"_s };
     }
     void keyboardReachesTheScreenOnView()
     {
         QFETCH(bool, cancelled);
         QFETCH(QStringList, clicks);
         // The child types the name once the box is on view and has the keyboard.
-        WholeProgram p({.answerNameBox = false});
+        WholeProgram p({ .answerNameBox = false });
         QTimer child;
         bool named = false;
         connect(&child, &QTimer::timeout, this, [&] {

@@ -29,7 +29,8 @@ class TestAudioPaths : public QObject
     qsizetype logged(const QString &line) const { return capture->lines.count(line); }
     qsizetype loggedStarting(const QString &prefix) const
     {
-        return std::count_if(capture->lines.begin(), capture->lines.end(), [&](const QString &l) { return l.startsWith(prefix); });
+        return std::count_if(capture->lines.begin(), capture->lines.end(),
+                             [&](const QString &l) { return l.startsWith(prefix); });
     }
     // Speaks `text` and waits for it to be over; returns how long it lasted.
     qint64 say(speech::Stage &stage, speech::AgentCharacter *assistant, const QString &text)
@@ -68,7 +69,7 @@ private Q_SLOTS:
     // lasts as long as its speech would.
     void noServer()
     {
-        speech::Stage stage({.window = false, .voice = true});
+        speech::Stage stage({ .window = false, .voice = true });
         QObject somarWindow, calcWindow;
         speech::AgentControl somar(stage, &somarWindow), calc(stage, &calcWindow);
         speech::AgentCharacter *a = speech::setUpCharacter(somar, std::nullopt);
@@ -76,7 +77,8 @@ private Q_SLOTS:
         QSignalSpy started(&stage, &speech::Stage::utteranceStarted);
         QSignalSpy finished(&stage, &speech::Stage::utteranceFinished);
         int audible = 0;
-        speech::StageDiagnostics::setFirstAudioProbe(stage, [&](const QString &, qint64, qint64) { ++audible; });
+        speech::StageDiagnostics::setFirstAudioProbe(
+                stage, [&](const QString &, qint64, qint64) { ++audible; });
 
         QElapsedTimer t;
         t.start();
@@ -101,7 +103,7 @@ private Q_SLOTS:
     // the shapes of the sounds, and the balloon shows the words as far as they have been said.
     void mouthAndBalloonFollowVoiceWithoutSound()
     {
-        speech::Stage stage({.window = true, .voice = true});
+        speech::Stage stage({ .window = true, .voice = true });
         QObject window;
         speech::AgentControl agent(stage, &window);
         speech::AgentCharacter *assistant = speech::setUpCharacter(agent, QPoint(350, 350));
@@ -138,12 +140,13 @@ private Q_SLOTS:
         if (!PrivatePulse::available())
             QSKIP("no pulseaudio to play the sound server");
         QVERIFY(pulse->start(false));
-        speech::Stage stage({.window = false, .voice = true});
+        speech::Stage stage({ .window = false, .voice = true });
         QObject window;
         speech::AgentControl agent(stage, &window);
         speech::AgentCharacter *assistant = speech::setUpCharacter(agent, std::nullopt);
         int audible = 0;
-        speech::StageDiagnostics::setFirstAudioProbe(stage, [&](const QString &, qint64, qint64) { ++audible; });
+        speech::StageDiagnostics::setFirstAudioProbe(
+                stage, [&](const QString &, qint64, qint64) { ++audible; });
         QVERIFY(say(stage, assistant, u"Quanto é  7 mais  2 ?"_s) > 800);
         QVERIFY(say(stage, assistant, u"Muito bem!"_s) > 300);
         QCOMPARE(audible, 0);
@@ -154,7 +157,7 @@ private Q_SLOTS:
         if (QStandardPaths::findExecutable(u"pactl"_s).isEmpty())
             return;
         QProcess pactl;
-        pactl.start(u"pactl"_s, {u"load-module"_s, u"module-null-sink"_s, u"sink_name=late"_s});
+        pactl.start(u"pactl"_s, { u"load-module"_s, u"module-null-sink"_s, u"sink_name=late"_s });
         QVERIFY(pactl.waitForFinished(5000));
         QCOMPARE(pactl.exitCode(), 0);
         QVERIFY(say(stage, assistant, u"Sete"_s) > 0);
@@ -169,12 +172,13 @@ private Q_SLOTS:
         if (!PrivatePulse::available())
             QSKIP("no pulseaudio to play the sound server");
 
-        speech::Stage stage({.window = false, .voice = true});
+        speech::Stage stage({ .window = false, .voice = true });
         QObject window;
         speech::AgentControl agent(stage, &window);
         speech::AgentCharacter *assistant = speech::setUpCharacter(agent, std::nullopt);
         QStringList heard;
-        speech::StageDiagnostics::setFirstAudioProbe(stage, [&](const QString &text, qint64, qint64) { heard << text; });
+        speech::StageDiagnostics::setFirstAudioProbe(
+                stage, [&](const QString &text, qint64, qint64) { heard << text; });
 
         QVERIFY(say(stage, assistant, u"Um"_s) > 0);
         QCOMPARE(loggedStarting(u"audio: no server"_s), 1);
@@ -182,7 +186,7 @@ private Q_SLOTS:
 
         QVERIFY(pulse->start());
         QVERIFY(say(stage, assistant, u"Dois"_s) > 0);
-        QCOMPARE(heard, QStringList({u"Dois"_s}));
+        QCOMPARE(heard, QStringList({ u"Dois"_s }));
         QCOMPARE(loggedStarting(u"audio: connected"_s), 1);
 
         // The server goes away while a long sentence is being played.

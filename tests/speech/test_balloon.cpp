@@ -72,7 +72,7 @@ void TestBalloon::saidDarkerAndRestReadable()
     QFETCH(QString, text);
     QFETCH(int, firstWord);
     speech::Balloon balloon;
-    const speech::StageLayout layout{.area = QRect(0, 0, 2000, 2000), .window = {}, .controls = {}};
+    const speech::StageLayout layout{ .area = QRect(0, 0, 2000, 2000), .window = {}, .controls = {} };
     balloon.say(text, QRect(900, 1500, 120, 130), layout);
     const QImage nothingSaid = picture(balloon);
     balloon.reveal(firstWord);
@@ -92,13 +92,13 @@ void TestBalloon::saidDarkerAndRestReadable()
     // than what is still to come.
     QVERIFY2(contrastRatio(waiting, paper) >= 4.5,
              qPrintable(u"still to say: %1 on %2, %3:1"_s.arg(waiting.name(), paper.name())
-                            .arg(contrastRatio(waiting, paper), 0, 'f', 2)));
+                                .arg(contrastRatio(waiting, paper), 0, 'f', 2)));
     QVERIFY2(contrastRatio(said, paper) >= 12,
              qPrintable(u"said: %1 on %2, %3:1"_s.arg(said.name(), paper.name())
-                            .arg(contrastRatio(said, paper), 0, 'f', 2)));
+                                .arg(contrastRatio(said, paper), 0, 'f', 2)));
     QVERIFY2(contrastRatio(said, waiting) >= 2.5,
              qPrintable(u"said %1 against still to say %2: %3:1"_s.arg(said.name(), waiting.name())
-                            .arg(contrastRatio(said, waiting), 0, 'f', 2)));
+                                .arg(contrastRatio(said, waiting), 0, 'f', 2)));
 }
 
 QTEST_MAIN(TestBalloon)

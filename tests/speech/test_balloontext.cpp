@@ -18,8 +18,8 @@ private Q_SLOTS:
         QTest::newRow("an exclamation") << u"Muito bem !"_s << u"Muito bem!"_s;
         QTest::newRow("a name typed with blanks") << u"Tchau  Ana   Maria "_s << u"Tchau Ana Maria"_s;
         QTest::newRow("tabs are blanks") << u"Olá\t\tAna"_s << u"Olá Ana"_s;
-        QTest::newRow("a blank before a full stop stays") << u"Olá  Bia . Eu sou o Bolachim."_s
-                                                          << u"Olá Bia . Eu sou o Bolachim."_s;
+        QTest::newRow("a blank before a full stop stays")
+                << u"Olá  Bia . Eu sou o Bolachim."_s << u"Olá Bia . Eu sou o Bolachim."_s;
         QTest::newRow("CR LF is a line break") << u"Correto, parabéns!\r\nRealmente 6 mais 4 é 10"_s
                                                << u"Correto, parabéns!\nRealmente 6 mais 4 é 10"_s;
         QTest::newRow("a lone CR and a lone LF") << u"a\rb\nc"_s << u"a\nb\nc"_s;
@@ -29,7 +29,8 @@ private Q_SLOTS:
         QTest::newRow("blanks only") << u"   "_s << QString();
         QTest::newRow("nothing") << QString() << QString();
         QTest::newRow("marks alone") << u"?!"_s << u"?!"_s;
-        QTest::newRow("already tidy") << u"Vamos brincar um pouco com Soma!"_s << u"Vamos brincar um pouco com Soma!"_s;
+        QTest::newRow("already tidy")
+                << u"Vamos brincar um pouco com Soma!"_s << u"Vamos brincar um pouco com Soma!"_s;
     }
     void tidiedForTheEye()
     {

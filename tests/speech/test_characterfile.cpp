@@ -19,25 +19,28 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString svg = u"<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><circle cx=\"5\" cy=\"5\" r=\"4\"/></svg>"_s;
+const QString svg =
+        u"<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><circle cx=\"5\" cy=\"5\" r=\"4\"/></svg>"_s;
 
 QJsonObject goodCharacter(const QString &id)
 {
     QJsonObject mouths;
     for (int i = 0; i < speech::visemeCount; ++i)
         mouths.insert(speech::visemeName(speech::Viseme(i)), svg);
-    return QJsonObject{{u"id"_s, id},
-                       {u"name"_s, id},
-                       {u"width"_s, 100},
-                       {u"height"_s, 100},
-                       {u"body"_s, svg},
-                       {u"eyes"_s, QJsonObject{{u"open"_s, svg}, {u"closed"_s, svg}}},
-                       {u"mouths"_s, mouths}};
+    return QJsonObject{ { u"id"_s, id },
+                        { u"name"_s, id },
+                        { u"width"_s, 100 },
+                        { u"height"_s, 100 },
+                        { u"body"_s, svg },
+                        { u"eyes"_s, QJsonObject{ { u"open"_s, svg }, { u"closed"_s, svg } } },
+                        { u"mouths"_s, mouths } };
 }
 
-QJsonObject goodFile(const QJsonArray &characters = {goodCharacter(u"Snapper"_s)})
+QJsonObject goodFile(const QJsonArray &characters = { goodCharacter(u"Snapper"_s) })
 {
-    return QJsonObject{{u"format"_s, u"bolachim-character"_s}, {u"version"_s, 1}, {u"characters"_s, characters}};
+    return QJsonObject{ { u"format"_s, u"bolachim-character"_s },
+                        { u"version"_s, 1 },
+                        { u"characters"_s, characters } };
 }
 
 QByteArray bytes(const QJsonObject &o)
@@ -62,7 +65,8 @@ private Q_SLOTS:
     void shippedFileHasSnapper_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::newRow("next to the program") << QCoreApplication::applicationDirPath() + u"/Snapper.acs"_s;
+        QTest::newRow("next to the program")
+                << QCoreApplication::applicationDirPath() + u"/Snapper.acs"_s;
         QTest::newRow("built into the program") << speech::builtInCharacterFolder() + u"/Snapper.acs"_s;
     }
     void shippedFileHasSnapper()
@@ -92,26 +96,27 @@ private Q_SLOTS:
 
         QJsonObject c = goodCharacter(u"Snapper"_s);
         c.remove(u"id"_s);
-        QTest::newRow("character without id") << bytes(goodFile({c})) << u"“id”"_s;
+        QTest::newRow("character without id") << bytes(goodFile({ c })) << u"“id”"_s;
         c = goodCharacter(u"Snapper"_s);
         c[u"width"_s] = 0;
-        QTest::newRow("no size") << bytes(goodFile({c})) << u"tamanho"_s;
+        QTest::newRow("no size") << bytes(goodFile({ c })) << u"tamanho"_s;
         c = goodCharacter(u"Snapper"_s);
         c.remove(u"body"_s);
-        QTest::newRow("no body") << bytes(goodFile({c})) << u"Snapper.body"_s;
+        QTest::newRow("no body") << bytes(goodFile({ c })) << u"Snapper.body"_s;
         c = goodCharacter(u"Snapper"_s);
         c[u"body"_s] = u"<svg><g>"_s;
-        QTest::newRow("body that is no SVG") << bytes(goodFile({c})) << u"Snapper.body"_s;
+        QTest::newRow("body that is no SVG") << bytes(goodFile({ c })) << u"Snapper.body"_s;
         c = goodCharacter(u"Snapper"_s);
         QJsonObject mouths = c[u"mouths"_s].toObject();
         mouths.remove(u"fv"_s);
         c[u"mouths"_s] = mouths;
-        QTest::newRow("a mouth shape missing") << bytes(goodFile({c})) << u"Snapper.mouths.fv"_s;
+        QTest::newRow("a mouth shape missing") << bytes(goodFile({ c })) << u"Snapper.mouths.fv"_s;
         c = goodCharacter(u"Snapper"_s);
-        c[u"voice"_s] = QJsonObject{{u"pitch"_s, 300}};
-        QTest::newRow("voice setting out of range") << bytes(goodFile({c})) << u"voice.pitch"_s;
+        c[u"voice"_s] = QJsonObject{ { u"pitch"_s, 300 } };
+        QTest::newRow("voice setting out of range") << bytes(goodFile({ c })) << u"voice.pitch"_s;
         QTest::newRow("same id twice")
-            << bytes(goodFile({goodCharacter(u"Snapper"_s), goodCharacter(u"Snapper"_s)})) << u"duas vezes"_s;
+                << bytes(goodFile({ goodCharacter(u"Snapper"_s), goodCharacter(u"Snapper"_s) }))
+                << u"duas vezes"_s;
     }
     void malformed()
     {
@@ -135,20 +140,24 @@ private Q_SLOTS:
     {
         QTemporaryDir first, second;
         write(second.filePath(u"Snapper.acs"_s), bytes(goodFile()));
-        const QStringList folders{first.path(), second.path()};
+        const QStringList folders{ first.path(), second.path() };
 
-        QCOMPARE(speech::resolveLoadKey(u"Snapper.acs"_s, folders).path, second.filePath(u"Snapper.acs"_s));
+        QCOMPARE(speech::resolveLoadKey(u"Snapper.acs"_s, folders).path,
+                 second.filePath(u"Snapper.acs"_s));
         write(first.filePath(u"Snapper.acs"_s), bytes(goodFile()));
-        QCOMPARE(speech::resolveLoadKey(u"Snapper.acs"_s, folders).path, first.filePath(u"Snapper.acs"_s));
+        QCOMPARE(speech::resolveLoadKey(u"Snapper.acs"_s, folders).path,
+                 first.filePath(u"Snapper.acs"_s));
 
         QTemporaryDir empty;
-        QCOMPARE(speech::resolveLoadKey(u"Snapper.acs"_s, {empty.path()}).path,
+        QCOMPARE(speech::resolveLoadKey(u"Snapper.acs"_s, { empty.path() }).path,
                  speech::builtInCharacterFolder() + u"/Snapper.acs"_s);
 
-        const speech::LoadKeyResolution none = speech::resolveLoadKey(u"Ninguem.acs"_s, {empty.path()});
+        const speech::LoadKeyResolution none =
+                speech::resolveLoadKey(u"Ninguem.acs"_s, { empty.path() });
         QVERIFY(none.path.isEmpty());
-        QCOMPARE(none.searched, QStringList({QDir(empty.path()).filePath(u"Ninguem.acs"_s),
-                                             speech::builtInCharacterFolder() + u"/Ninguem.acs"_s}));
+        QCOMPARE(none.searched,
+                 QStringList({ QDir(empty.path()).filePath(u"Ninguem.acs"_s),
+                               speech::builtInCharacterFolder() + u"/Ninguem.acs"_s }));
     }
 
     // A load that fails is reported once, naming the file and the problem, and the screen's load
@@ -163,8 +172,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("problem");
 
         QTest::newRow("load key found nowhere")
-            << QString() << QByteArray() << u"Ninguem.acs"_s << u"Snapper"_s << u"Ninguem.acs"_s
-            << u"não foi encontrado"_s;
+                << QString() << QByteArray() << u"Ninguem.acs"_s << u"Snapper"_s << u"Ninguem.acs"_s
+                << u"não foi encontrado"_s;
         QTest::newRow("malformed file") << u"Snapper.acs"_s << QByteArray("not json") << u"Snapper.acs"_s
                                         << u"Snapper"_s << u"@/Snapper.acs"_s << u"JSON"_s;
         QTest::newRow("unknown id") << u"Snapper.acs"_s << bytes(goodFile()) << u"Snapper.acs"_s
@@ -185,8 +194,10 @@ private Q_SLOTS:
         reportedFile.replace(u"@"_s, folder.path());
 
         QList<speech::LoadFailure> reports;
-        speech::Stage stage({.window = false, .voice = false, .characterFolders = {folder.path()},
-                             .loadFailed = [&](const speech::LoadFailure &f) { reports.append(f); }});
+        speech::Stage stage({ .window = false,
+                              .voice = false,
+                              .characterFolders = { folder.path() },
+                              .loadFailed = [&](const speech::LoadFailure &f) { reports.append(f); } });
         QObject window;
         speech::AgentControl agent(stage, &window);
         agent.Characters.Load(characterId, loadKey);
@@ -205,14 +216,13 @@ private Q_SLOTS:
         character->MoveTo(10, 10);
     }
 
-
     // The stage decides nothing about the program: without a reporter of its own a failure is
     // only logged (the program's start-up shows it and ends, tests/hardening/test_brokencharacter).
     void failureWithoutReporterEndsNothing()
     {
         QTemporaryDir folder;
         write(folder.filePath(u"Snapper.acs"_s), "{}");
-        speech::Stage stage({.window = false, .voice = false, .characterFolders = {folder.path()}});
+        speech::Stage stage({ .window = false, .voice = false, .characterFolders = { folder.path() } });
         QObject window;
         speech::AgentControl agent(stage, &window);
         speech::setUpCharacter(agent, std::nullopt);
@@ -223,8 +233,9 @@ private Q_SLOTS:
     void successfulLoadReportsNothing()
     {
         int reports = 0;
-        speech::Stage stage({.window = false, .voice = false,
-                             .loadFailed = [&](const speech::LoadFailure &) { ++reports; }});
+        speech::Stage stage({ .window = false,
+                              .voice = false,
+                              .loadFailed = [&](const speech::LoadFailure &) { ++reports; } });
         QObject window;
         speech::AgentControl agent(stage, &window);
         QVERIFY(speech::setUpCharacter(agent, QPoint(50, 350)));

@@ -2,8 +2,8 @@
 // The real voice on a damaged copy of espeak-ng's data (ESPEAK_DATA_PATH): the voice file is there,
 // its dictionary is not. espeak-ng then takes the voice without complaint and makes a few
 // milliseconds of silence for each sentence. The character must speak as it does without a voice:
-// one warning that names what is wrong, then every utterance at reading pace on the program's clock.
-// One process per damage: espeak-ng reads its data once per process.
+// one warning that names what is wrong, then every utterance at reading pace on the program's
+// clock. One process per damage: espeak-ng reads its data once per process.
 #include "core/clock.h"
 #include "speech/agent.h"
 #include "tests/common/speechlog.h"
@@ -24,7 +24,7 @@ namespace {
 // espeak-ng's own data folder on this machine.
 QString systemVoiceData()
 {
-    QStringList candidates{u"/usr/share/espeak-ng-data"_s};
+    QStringList candidates{ u"/usr/share/espeak-ng-data"_s };
     for (const QString &dir : QDir(u"/usr/lib"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         candidates << u"/usr/lib/%1/espeak-ng-data"_s.arg(dir);
     candidates << u"/usr/lib/espeak-ng-data"_s;
@@ -109,7 +109,7 @@ private Q_SLOTS:
 
     void speaksSilentlyAtReadingPace()
     {
-        speech::Stage stage({.window = false, .voice = true});
+        speech::Stage stage({ .window = false, .voice = true });
         QObject window;
         speech::AgentControl agent(stage, &window);
         speech::AgentCharacter *character = speech::setUpCharacter(agent, std::nullopt);

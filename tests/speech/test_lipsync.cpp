@@ -34,15 +34,15 @@ namespace {
 qint64 steadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
 }
 
 qint64 steadyUs()
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
 }
 
 // How long a frame of the character's animation lasts.
@@ -73,9 +73,17 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const char *argv[] = {"parec", "-d", "testsink.monitor", "--latency-msec=10", "--raw",
-                              "--format=s16le", "--rate=22050", "--channels=1", nullptr};
-        const int failed = posix_spawnp(&m_pid, "parec", &actions, nullptr, const_cast<char **>(argv), environ);
+        const char *argv[] = { "parec",
+                               "-d",
+                               "testsink.monitor",
+                               "--latency-msec=10",
+                               "--raw",
+                               "--format=s16le",
+                               "--rate=22050",
+                               "--channels=1",
+                               nullptr };
+        const int failed =
+                posix_spawnp(&m_pid, "parec", &actions, nullptr, const_cast<char **>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         if (failed) {
@@ -138,11 +146,11 @@ public:
     {
         std::lock_guard lock(m_lock);
         if (m_firstLoud < 0)
-            return {-1, -1};
+            return { -1, -1 };
         const auto at = [this](qint64 sample) {
             return (m_startUs + sample * 1000000 / sampleRate) / 1000 + aheadMs;
         };
-        return {at(m_firstLoud), at(m_lastLoud)};
+        return { at(m_firstLoud), at(m_lastLoud) };
     }
 
 private:
@@ -190,13 +198,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("a first k, whose silence is left out") << u"Qual o seu nome?"_s;
-        QTest::newRow("two sentences with a pause between them") << u"Correto, parabéns!\r\nRealmente 7 mais 2 é 9"_s;
+        QTest::newRow("two sentences with a pause between them")
+                << u"Correto, parabéns!\r\nRealmente 7 mais 2 é 9"_s;
         QTest::newRow("one short word") << u"Sete"_s;
     }
     void mouthMovesWithTheSound()
     {
         QFETCH(QString, text);
-        speech::Stage stage({.window = true, .voice = true});
+        speech::Stage stage({ .window = true, .voice = true });
         QObject window;
         speech::AgentControl agent(stage, &window);
         speech::AgentCharacter *assistant = speech::setUpCharacter(agent, QPoint(350, 350));
@@ -220,7 +229,7 @@ private Q_SLOTS:
         connect(&reader, &QTimer::timeout, this, [&] {
             const int mouth = speech::StageDiagnostics::mouth(stage);
             if (frames.isEmpty() || frames.last().mouth != mouth)
-                frames.append({steadyMs(), mouth});
+                frames.append({ steadyMs(), mouth });
         });
         reader.start(2);
         const qint64 spoken = steadyMs();
@@ -247,8 +256,8 @@ private Q_SLOTS:
                 break;
             }
         const QString times = u"Speak at 0; sound %1 to %2 ms; mouth moving %3 to %4 ms"_s.arg(
-            QString::number(soundFrom - spoken), QString::number(soundTo - spoken),
-            QString::number(moveFrom - spoken), QString::number(moveTo - spoken));
+                QString::number(soundFrom - spoken), QString::number(soundTo - spoken),
+                QString::number(moveFrom - spoken), QString::number(moveTo - spoken));
         qInfo().noquote() << times;
         QVERIFY2(moveFrom >= soundFrom - recorderMs && moveFrom <= soundFrom + frameMs + recorderMs,
                  qPrintable(u"the mouth started apart from the sound: "_s + times));

@@ -56,8 +56,8 @@ private Q_SLOTS:
         QTest::newRow("calculator point") << u"Vírgula"_s << u"Vír|gula"_s;
         QTest::newRow("number words too") << u"-3.14"_s << u"menos t|rês vír|gula quator|ze"_s;
         QTest::newRow("punctuation and line breaks stay")
-            << u"Correto, parabéns!\r\nRealmente 3 mais 4 é 7"_s
-            << u"Correto, parabéns!\r\nRealmente t|rês mais quat|ro é sete"_s;
+                << u"Correto, parabéns!\r\nRealmente 3 mais 4 é 7"_s
+                << u"Correto, parabéns!\r\nRealmente t|rês mais quat|ro é sete"_s;
         QTest::newRow("words between other characters") << u"(Soma!)"_s << u"(Sõma!)"_s;
         QTest::newRow("hyphenated name") << u"Tchau ANA-JULIA"_s << u"Tchau Ana-Júlia"_s;
         QTest::newRow("glued digits still apart") << u"ANA2"_s << u"Ana dois"_s;

@@ -55,7 +55,7 @@ struct WindowScreen
         window->setWindowTitle(u"Divisão"_s);
         window->setGeometry(geometry);
         int x = 16;
-        for (const QString &caption : {u"Calcular"_s, u"Somar"_s, u"Multiplicar"_s, u"Sair"_s}) {
+        for (const QString &caption : { u"Calcular"_s, u"Somar"_s, u"Multiplicar"_s, u"Sair"_s }) {
             auto *b = new QPushButton(caption, window.get());
             b->setGeometry(x, geometry.height() - 50, 64, 33);
             x += 72;
@@ -99,13 +99,17 @@ private Q_SLOTS:
     // whichever screen made them.
     void callOrderKeptAcrossScreens()
     {
-        speech::Stage stage({.window = false, .voice = false});
+        speech::Stage stage({ .window = false, .voice = false });
         Screen somar(stage), sub(stage, QPoint(50, 350)), calc(stage, QPoint(15, 350));
         QSignalSpy started(&stage, &speech::Stage::utteranceStarted);
         QSignalSpy finished(&stage, &speech::Stage::utteranceFinished);
 
-        const QStringList said{u"Vamos brincar um pouco com Soma!"_s, u"Calculadora"_s, u"Sete"_s,
-                               u"Quanto é  7 mais  2 ?"_s, u"Igual a "_s, u" 12"_s};
+        const QStringList said{ u"Vamos brincar um pouco com Soma!"_s,
+                                u"Calculadora"_s,
+                                u"Sete"_s,
+                                u"Quanto é  7 mais  2 ?"_s,
+                                u"Igual a "_s,
+                                u" 12"_s };
         somar.assistant->Speak(said[0]);
         sub.assistant->Speak(said[1]);
         calc.assistant->Speak(said[2]);
@@ -146,7 +150,7 @@ private Q_SLOTS:
     void releasedScreenDropsOnlyItsPending()
     {
         QFETCH(bool, destroyWindow);
-        speech::Stage stage({.window = false, .voice = false});
+        speech::Stage stage({ .window = false, .voice = false });
         Screen practice(stage, QPoint(50, 350)), calc(stage, QPoint(15, 350));
         QSignalSpy started(&stage, &speech::Stage::utteranceStarted);
 
@@ -187,21 +191,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stop");
         QTest::addColumn<QStringList>("kept");
         QTest::addColumn<QStringList>("skipped");
-        const QStringList calcWords{u"Mais"_s, u"Cinco"_s, u"Seis"_s};
-        QTest::newRow("one character's all") << u"calc"_s << QStringList{u"Quanto é  3 mais  4 ?"_s}
-                                             << QStringList{u"skip: \"Mais\""_s, u"skip: \"Cinco\""_s, u"skip: \"Seis\""_s};
-        QTest::newRow("one waiting request") << u"calc Cinco"_s
-                                             << QStringList{u"Mais"_s, u"Quanto é  3 mais  4 ?"_s, u"Seis"_s}
-                                             << QStringList{u"skip: \"Cinco\""_s};
-        QTest::newRow("the one being spoken stays") << u"practice Muito bem!"_s
-                                                    << QStringList{u"Mais"_s, u"Cinco"_s, u"Quanto é  3 mais  4 ?"_s, u"Seis"_s}
-                                                    << QStringList();
-        QTest::newRow("another character's request stays") << u"calc Quanto é  3 mais  4 ?"_s
-                                                           << QStringList{u"Mais"_s, u"Cinco"_s, u"Quanto é  3 mais  4 ?"_s, u"Seis"_s}
-                                                           << QStringList();
-        QTest::newRow("every waiting request") << u"all"_s << QStringList()
-                                               << QStringList{u"skip: \"Mais\""_s, u"skip: \"Cinco\""_s,
-                                                              u"skip: \"Quanto é  3 mais  4 ?\""_s, u"skip: \"Seis\""_s};
+        const QStringList calcWords{ u"Mais"_s, u"Cinco"_s, u"Seis"_s };
+        QTest::newRow("one character's all")
+                << u"calc"_s << QStringList{ u"Quanto é  3 mais  4 ?"_s }
+                << QStringList{ u"skip: \"Mais\""_s, u"skip: \"Cinco\""_s, u"skip: \"Seis\""_s };
+        QTest::newRow("one waiting request")
+                << u"calc Cinco"_s << QStringList{ u"Mais"_s, u"Quanto é  3 mais  4 ?"_s, u"Seis"_s }
+                << QStringList{ u"skip: \"Cinco\""_s };
+        QTest::newRow("the one being spoken stays")
+                << u"practice Muito bem!"_s
+                << QStringList{ u"Mais"_s, u"Cinco"_s, u"Quanto é  3 mais  4 ?"_s, u"Seis"_s }
+                << QStringList();
+        QTest::newRow("another character's request stays")
+                << u"calc Quanto é  3 mais  4 ?"_s
+                << QStringList{ u"Mais"_s, u"Cinco"_s, u"Quanto é  3 mais  4 ?"_s, u"Seis"_s }
+                << QStringList();
+        QTest::newRow("every waiting request")
+                << u"all"_s << QStringList()
+                << QStringList{ u"skip: \"Mais\""_s, u"skip: \"Cinco\""_s,
+                                u"skip: \"Quanto é  3 mais  4 ?\""_s, u"skip: \"Seis\""_s };
     }
     void stopDropsOnlyWaitingRequests()
     {
@@ -209,12 +217,14 @@ private Q_SLOTS:
         QFETCH(QStringList, kept);
         QFETCH(QStringList, skipped);
         LogCapture log;
-        speech::Stage stage({.window = false, .voice = false});
+        speech::Stage stage({ .window = false, .voice = false });
         Screen practice(stage, QPoint(50, 350)), calc(stage, QPoint(15, 350));
         QSignalSpy started(&stage, &speech::Stage::utteranceStarted);
         QSignalSpy done(&stage, &speech::Stage::requestDone);
         QHash<QString, speech::RequestId> request;
-        const auto say = [&](Screen &screen, const QString &text) { request[text] = screen.assistant->Speak(text); };
+        const auto say = [&](Screen &screen, const QString &text) {
+            request[text] = screen.assistant->Speak(text);
+        };
         say(practice, u"Muito bem!"_s);
         say(calc, u"Mais"_s);
         say(calc, u"Cinco"_s);
@@ -246,7 +256,7 @@ private Q_SLOTS:
         QStringList said;
         for (const QList<QVariant> &st : std::as_const(started))
             said << st[0].toString();
-        QCOMPARE(said, QStringList{u"Muito bem!"_s} + kept);
+        QCOMPARE(said, QStringList{ u"Muito bem!"_s } + kept);
         QCOMPARE(done.size(), 1 + kept.size() + skipped.size());
         QVERIFY(!stage.inQueue(request[u"Muito bem!"_s]));
     }
@@ -255,13 +265,13 @@ private Q_SLOTS:
     void releaseLogsWhatItDrops()
     {
         LogCapture log;
-        speech::Stage stage({.window = false, .voice = false});
+        speech::Stage stage({ .window = false, .voice = false });
         Screen practice(stage), calc(stage, QPoint(15, 350));
         calc.assistant->Speak(u"Sete"_s);
         calc.assistant->Speak(u"Igual a "_s);
         practice.assistant->Speak(u"Calculadora"_s);
         calc.agent->release();
-        QCOMPARE(log.withPrefix(u"skip: "_s), QStringList{u"skip: \"Igual a \""_s});
+        QCOMPARE(log.withPrefix(u"skip: "_s), QStringList{ u"skip: \"Igual a \""_s });
         QCOMPARE(stage.pending().size(), 1);
         QCOMPARE(stage.pending().first().text, u"Calculadora"_s);
     }
@@ -270,7 +280,7 @@ private Q_SLOTS:
     // program's clock: a 5-second pause of a screen covers a short sentence.
     void silentUtteranceTimedOnProgramClock()
     {
-        speech::Stage stage({.window = false, .voice = false});
+        speech::Stage stage({ .window = false, .voice = false });
         Screen somar(stage);
         QSignalSpy finished(&stage, &speech::Stage::utteranceFinished);
         somar.assistant->Speak(u"Parabéns, você acertou!"_s);
@@ -286,7 +296,7 @@ private Q_SLOTS:
     void logLines()
     {
         LogCapture log;
-        speech::Stage stage({.window = false, .voice = false});
+        speech::Stage stage({ .window = false, .voice = false });
         Screen somar(stage), calc(stage, QPoint(15, 350));
         somar.assistant->Speak(u"Olá\r\nAna"_s);
         calc.assistant->Speak(u" 2.5"_s);
@@ -295,14 +305,17 @@ private Q_SLOTS:
             clock.advance(0.5);
 
         QCOMPARE(log.withPrefix(u"speak: "_s),
-                 QStringList({u"speak: \"Olá\\r\\nAna\""_s, u"speak: \" 2.5\""_s, u"speak: \"Dividido por \""_s}));
-        QCOMPARE(log.withPrefix(u"voice: "_s), QStringList({u"voice: \" dois vír\u034Fgula cinco\""_s}));
+                 QStringList({ u"speak: \"Olá\\r\\nAna\""_s, u"speak: \" 2.5\""_s,
+                               u"speak: \"Dividido por \""_s }));
+        QCOMPARE(log.withPrefix(u"voice: "_s),
+                 QStringList({ u"voice: \" dois vír\u034Fgula cinco\""_s }));
         const qsizetype speakAt = log.lines.indexOf(u"speak: \" 2.5\""_s);
         QCOMPARE(log.lines.value(speakAt + 1), u"voice: \" dois vír\u034Fgula cinco\""_s);
         QCOMPARE(log.withPrefix(u"utterance "_s),
-                 QStringList({u"utterance start: \"Olá\\r\\nAna\""_s, u"utterance end: \"Olá\\r\\nAna\""_s,
-                              u"utterance start: \" 2.5\""_s, u"utterance end: \" 2.5\""_s,
-                              u"utterance start: \"Dividido por \""_s, u"utterance end: \"Dividido por \""_s}));
+                 QStringList({ u"utterance start: \"Olá\\r\\nAna\""_s,
+                               u"utterance end: \"Olá\\r\\nAna\""_s, u"utterance start: \" 2.5\""_s,
+                               u"utterance end: \" 2.5\""_s, u"utterance start: \"Dividido por \""_s,
+                               u"utterance end: \"Dividido por \""_s }));
     }
 
     // The character's window: above everything, never focused, and not a window that keeps the
@@ -317,7 +330,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&screen));
         answer->setFocus();
 
-        speech::Stage stage({.window = true, .voice = false});
+        speech::Stage stage({ .window = true, .voice = false });
         speech::AgentControl agent(stage, &screen);
         speech::AgentCharacter *assistant = speech::setUpCharacter(agent, QPoint(350, 350));
         assistant->Speak(u"Quanto é  7 mais  2 ?"_s);
@@ -332,8 +345,8 @@ private Q_SLOTS:
         // Left alone by window managers (a frame would take the clicks around it); only the
         // character's body takes the pointer, the balloon none of it.
         const Qt::WindowFlags flags = character->windowFlags();
-        for (Qt::WindowType f : {Qt::Tool, Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint,
-                                 Qt::WindowDoesNotAcceptFocus, Qt::X11BypassWindowManagerHint})
+        for (Qt::WindowType f : { Qt::Tool, Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint,
+                                  Qt::WindowDoesNotAcceptFocus, Qt::X11BypassWindowManagerHint })
             QVERIFY(flags.testFlag(f));
         QVERIFY(!flags.testFlag(Qt::WindowTransparentForInput));
         QWidget *balloon = stageWidget(u"speechBalloon"_s);
@@ -353,7 +366,7 @@ private Q_SLOTS:
     // goes away shortly after the voice ends.
     void balloonShowsTextNextToCharacter()
     {
-        speech::Stage stage({.window = true, .voice = false});
+        speech::Stage stage({ .window = true, .voice = false });
         Screen calc(stage, QPoint(350, 450));
         calc.assistant->Speak(u"Muito bem!\r\nVamos de novo?"_s);
         QCOMPARE(speech::StageDiagnostics::balloonText(stage), u"Muito bem!\r\nVamos de novo?"_s);
@@ -382,7 +395,7 @@ private Q_SLOTS:
     void balloonTidiesBlanksForTheEye()
     {
         const auto balloonSize = [this](const QString &text) {
-            speech::Stage stage({.window = true, .voice = false});
+            speech::Stage stage({ .window = true, .voice = false });
             Screen somar(stage, QPoint(350, 450));
             somar.assistant->Speak(text);
             QSize size;
@@ -405,7 +418,7 @@ private Q_SLOTS:
     // A character already on view walks to where the next screen wants it.
     void moveToGlidesToPosition()
     {
-        speech::Stage stage({.window = true, .voice = false});
+        speech::Stage stage({ .window = true, .voice = false });
         Screen somar(stage);
         QWidget *character = nullptr;
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -425,7 +438,7 @@ private Q_SLOTS:
     // next one (unload, then load) keeps it there.
     void characterLeavesWhenNoScreenHoldsIt()
     {
-        speech::Stage stage({.window = true, .voice = false});
+        speech::Stage stage({ .window = true, .voice = false });
         auto first = std::make_unique<Screen>(stage);
         QWidget *character = nullptr;
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -454,7 +467,7 @@ private Q_SLOTS:
         QFETCH(QPoint, request);
         QFETCH(bool, moved);
         LogCapture log;
-        speech::Stage stage({.window = true, .voice = false});
+        speech::Stage stage({ .window = true, .voice = false });
         WindowScreen div(stage, QRect(151, 89, 310, 281), request);
         div.assistant->Speak(u"Quanto é  8 dividido por  2 ?"_s);
         QWidget *character = stageWidget(u"characterWindow"_s);
@@ -464,9 +477,11 @@ private Q_SLOTS:
 
         const QRect frame = div.window->frameGeometry();
         const QRect art(character->geometry().topLeft() + QPoint(14, 14), QSize(150, 150));
-        QTRY_COMPARE_WITH_TIMEOUT(log.withPrefix(u"place: "_s).value(log.withPrefix(u"place: "_s).size() - 1),
-                                  u"place: %1,%2"_s.arg(art.x()).arg(art.y()), 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(!character->geometry().adjusted(14, 14, -14, -14).intersects(frame), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+                log.withPrefix(u"place: "_s).value(log.withPrefix(u"place: "_s).size() - 1),
+                u"place: %1,%2"_s.arg(art.x()).arg(art.y()), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!character->geometry().adjusted(14, 14, -14, -14).intersects(frame),
+                                 3000);
         QCOMPARE(art.topLeft() != request, moved);
         QVERIFY(!balloon->geometry().intersects(frame));
         const QRect screen = character->screen()->availableGeometry();
@@ -490,7 +505,7 @@ private Q_SLOTS:
     {
         QFETCH(QRect, window);
         QFETCH(QPoint, request);
-        speech::Stage stage({.window = true, .voice = false});
+        speech::Stage stage({ .window = true, .voice = false });
         WindowScreen screen(stage, window, request);
         screen.assistant->Speak(u"Quanto é  8 vezes  7 ?\r\nPense bem, sem pressa."_s);
         QWidget *character = stageWidget(u"characterWindow"_s);
@@ -499,7 +514,8 @@ private Q_SLOTS:
         const QRect area = character->screen()->availableGeometry();
         QTest::qWait(1300); // it has walked there
         const QRect art = character->geometry().adjusted(14, 14, -14, -14);
-        QVERIFY2(area.contains(art), qPrintable(QDebug::toString(art) + u" on "_s + QDebug::toString(area)));
+        QVERIFY2(area.contains(art),
+                 qPrintable(QDebug::toString(art) + u" on "_s + QDebug::toString(area)));
         QVERIFY2(area.contains(balloon->geometry()), qPrintable(QDebug::toString(balloon->geometry())));
     }
 
@@ -514,7 +530,7 @@ private Q_SLOTS:
     void hidesWithTheWindow()
     {
         QFETCH(bool, minimise);
-        speech::Stage stage({.window = true, .voice = false});
+        speech::Stage stage({ .window = true, .voice = false });
         WindowScreen div(stage, QRect(151, 89, 310, 281), QPoint(350, 350));
         QSignalSpy finished(&stage, &speech::Stage::utteranceFinished);
         div.assistant->Speak(u"Quanto é  8 dividido por  2 ?"_s);
@@ -554,7 +570,7 @@ private Q_SLOTS:
     void dragMovesClickRepeats()
     {
         LogCapture log;
-        speech::Stage stage({.window = true, .voice = false});
+        speech::Stage stage({ .window = true, .voice = false });
         WindowScreen div(stage, QRect(151, 89, 310, 281), QPoint(500, 120));
         QWidget *character = stageWidget(u"characterWindow"_s);
         QTRY_VERIFY(character->isVisible());
@@ -589,7 +605,8 @@ private Q_SLOTS:
         QCOMPARE(character->pos(), from + QPoint(60, 90));
         QCOMPARE(started.size(), 1);
         QCOMPARE(started[0][0].toString(), u"Quanto é  8 dividido por  2 ?"_s);
-        QCOMPARE(log.withPrefix(u"repeat: "_s), QStringList{u"repeat: \"Quanto é  8 dividido por  2 ?\""_s});
+        QCOMPARE(log.withPrefix(u"repeat: "_s),
+                 QStringList{ u"repeat: \"Quanto é  8 dividido por  2 ?\""_s });
         QCOMPARE(log.withPrefix(u"speak: "_s).size(), 1);
         // Clicks while it speaks: once more, in its turn behind what the screens asked; further
         // clicks before that one starts ask for nothing more.
@@ -616,7 +633,7 @@ private Q_SLOTS:
     void closedCharacterComesBack()
     {
         QFETCH(bool, bySpeak);
-        speech::Stage stage({.window = true, .voice = false});
+        speech::Stage stage({ .window = true, .voice = false });
         WindowScreen div(stage, QRect(151, 89, 310, 281), QPoint(500, 120));
         div.assistant->Speak(u"Divisão!"_s);
         QWidget *character = stageWidget(u"characterWindow"_s);
@@ -645,7 +662,7 @@ private Q_SLOTS:
     // window beside the screen's.
     void balloonIsAToolTipNamedAfterItsText()
     {
-        speech::Stage stage({.window = true, .voice = false});
+        speech::Stage stage({ .window = true, .voice = false });
         WindowScreen calc(stage, QRect(140, 114, 252, 257), QPoint(15, 350));
         calc.assistant->Speak(u"Calculadora"_s);
         QWidget *balloon = stageWidget(u"speechBalloon"_s);

@@ -31,7 +31,9 @@ QWidget *stageWidget(const QString &name)
 class OtherClient
 {
 public:
-    explicit OtherClient(const QByteArray &display) : m_c(xcb_connect(display.constData(), nullptr)) {}
+    explicit OtherClient(const QByteArray &display) : m_c(xcb_connect(display.constData(), nullptr))
+    {
+    }
     ~OtherClient() { xcb_disconnect(m_c); }
     OtherClient(const OtherClient &) = delete;
     OtherClient &operator=(const OtherClient &) = delete;
@@ -50,11 +52,12 @@ public:
     // Viewable, and whether the window manager is bypassed; nullopt when there is no such window.
     std::optional<std::pair<bool, bool>> state(WId w)
     {
-        xcb_get_window_attributes_reply_t *r =
-            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, xcb_window_t(w)), nullptr);
+        xcb_get_window_attributes_reply_t *r = xcb_get_window_attributes_reply(
+                m_c, xcb_get_window_attributes(m_c, xcb_window_t(w)), nullptr);
         if (!r)
             return std::nullopt;
-        const std::pair<bool, bool> s{r->map_state == XCB_MAP_STATE_VIEWABLE, r->override_redirect != 0};
+        const std::pair<bool, bool> s{ r->map_state == XCB_MAP_STATE_VIEWABLE,
+                                       r->override_redirect != 0 };
         free(r);
         return s;
     }
@@ -73,7 +76,7 @@ class TestStageWindowsX11 : public QObject
     ManualClock clock;
 
 public:
-    explicit TestStageWindowsX11(QByteArray display) : m_display(std::move(display)) {}
+    explicit TestStageWindowsX11(QByteArray display) : m_display(std::move(display)) { }
 
 private Q_SLOTS:
     void initTestCase()
@@ -89,7 +92,7 @@ private Q_SLOTS:
     // character or through the balloon.
     void windowsBypassTheWindowManager()
     {
-        speech::Stage stage({.window = true, .voice = false});
+        speech::Stage stage({ .window = true, .voice = false });
         QWidget screen;
         screen.setGeometry(150, 90, 310, 280);
         screen.show();
@@ -99,8 +102,8 @@ private Q_SLOTS:
         QWidget *balloon = stageWidget(u"speechBalloon"_s);
         OtherClient other(m_display);
         QVERIFY(other.ok());
-        QTRY_COMPARE(other.state(character->winId()), std::make_optional(std::pair{true, true}));
-        QTRY_COMPARE(other.state(balloon->winId()), std::make_optional(std::pair{true, true}));
+        QTRY_COMPARE(other.state(character->winId()), std::make_optional(std::pair{ true, true }));
+        QTRY_COMPARE(other.state(balloon->winId()), std::make_optional(std::pair{ true, true }));
     }
 
     // Another program unmaps or destroys the character's window: the balloon goes with it, and the
@@ -114,7 +117,7 @@ private Q_SLOTS:
     void takenOffTheScreenComesBack()
     {
         QFETCH(bool, destroyed);
-        speech::Stage stage({.window = true, .voice = false});
+        speech::Stage stage({ .window = true, .voice = false });
         QWidget screen;
         screen.setGeometry(150, 90, 310, 280);
         screen.show();
@@ -124,7 +127,7 @@ private Q_SLOTS:
         QWidget *character = stageWidget(u"characterWindow"_s);
         QWidget *balloon = stageWidget(u"speechBalloon"_s);
         OtherClient other(m_display);
-        QTRY_COMPARE(other.state(character->winId()), std::make_optional(std::pair{true, true}));
+        QTRY_COMPARE(other.state(character->winId()), std::make_optional(std::pair{ true, true }));
         const WId before = character->winId();
 
         if (destroyed)
@@ -140,8 +143,8 @@ private Q_SLOTS:
         assistant->Speak(u"Quanto é  8 dividido por  2 ?"_s);
         QTRY_VERIFY(character->isVisible());
         QCOMPARE(character->winId() != before, destroyed);
-        QTRY_COMPARE(other.state(character->winId()), std::make_optional(std::pair{true, true}));
-        QTRY_COMPARE(other.state(balloon->winId()), std::make_optional(std::pair{true, true}));
+        QTRY_COMPARE(other.state(character->winId()), std::make_optional(std::pair{ true, true }));
+        QTRY_COMPARE(other.state(balloon->winId()), std::make_optional(std::pair{ true, true }));
     }
 };
 

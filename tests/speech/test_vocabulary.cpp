@@ -18,12 +18,15 @@ namespace {
 
 // Names as children type them: plain, without their accent, and in capitals.
 const QStringList childNames = {
-    u"Ana"_s, u"ANA"_s, u"BIA"_s, u"LU"_s, u"EVA"_s, u"IVO"_s, u"LEO"_s, u"GUI"_s, u"João"_s,
-    u"JOÃO"_s, u"Maria Eduarda"_s, u"MARIA EDUARDA"_s, u"Luiza"_s, u"Luisa"_s, u"LUIZA"_s,
-    u"Julia"_s, u"Heloisa"_s, u"Cecilia"_s, u"Livia"_s, u"Thiago"_s, u"THIAGO"_s, u"Miguel"_s,
-    u"Helena"_s, u"Alice"_s, u"Laura"_s, u"Davi"_s, u"Sofia"_s, u"Lucas"_s, u"Pedro"_s,
-    u"PEDRO"_s, u"Gabriel"_s, u"Arthur"_s, u"Bernardo"_s, u"Beatriz"_s, u"Bruno"_s,
-    u"Guilherme"_s, u"Carlos"_s, u"Patricia"_s, u"Marcia"_s, u"Vitoria"_s, u"Antonio"_s,
+    u"Ana"_s,           u"ANA"_s,           u"BIA"_s,      u"LU"_s,      u"EVA"_s,
+    u"IVO"_s,           u"LEO"_s,           u"GUI"_s,      u"João"_s,    u"JOÃO"_s,
+    u"Maria Eduarda"_s, u"MARIA EDUARDA"_s, u"Luiza"_s,    u"Luisa"_s,   u"LUIZA"_s,
+    u"Julia"_s,         u"Heloisa"_s,       u"Cecilia"_s,  u"Livia"_s,   u"Thiago"_s,
+    u"THIAGO"_s,        u"Miguel"_s,        u"Helena"_s,   u"Alice"_s,   u"Laura"_s,
+    u"Davi"_s,          u"Sofia"_s,         u"Lucas"_s,    u"Pedro"_s,   u"PEDRO"_s,
+    u"Gabriel"_s,       u"Arthur"_s,        u"Bernardo"_s, u"Beatriz"_s, u"Bruno"_s,
+    u"Guilherme"_s,     u"Carlos"_s,        u"Patricia"_s, u"Marcia"_s,  u"Vitoria"_s,
+    u"Antonio"_s,
 };
 
 QString capitalised(const QString &name)
@@ -74,14 +77,14 @@ QStringList practiceSentences()
 {
     QStringList said;
     // What the screens say as they come up.
-    for (const QString &title : {u"Soma!"_s, u"Subtração!"_s, u"Multiplicação!"_s, u"Divisão!"_s})
+    for (const QString &title : { u"Soma!"_s, u"Subtração!"_s, u"Multiplicação!"_s, u"Divisão!"_s })
         said << title << u"Vamos brincar um pouco com "_s + title;
     said << u"Qual o seu nome?"_s << u"Calculadora"_s << u"Criado por Tobelin!"_s;
     for (const QString &name : childNames)
         said << u"Olá "_s + name + u". Eu sou o Bolachim."_s << u"Tchau "_s + name;
     using drills::Operation;
-    for (Operation op : {Operation::Addition, Operation::Subtraction, Operation::Multiplication,
-                         Operation::Division}) {
+    for (Operation op : { Operation::Addition, Operation::Subtraction, Operation::Multiplication,
+                          Operation::Division }) {
         for (int a = 1; a <= 9; ++a) {
             for (int b = 1; b <= 9; ++b) {
                 if (!drills::acceptsPair(op, a, b))
@@ -147,7 +150,7 @@ private Q_SLOTS:
         if (!voice.setLanguage(u"pt-br"_s))
             QSKIP("espeak-ng has no Brazilian Portuguese voice here");
         const speech::CharacterFileResult file =
-            speech::readCharacterFile(speech::builtInCharacterFolder() + u"/Snapper.acs"_s);
+                speech::readCharacterFile(speech::builtInCharacterFolder() + u"/Snapper.acs"_s);
         QVERIFY2(file.ok(), qPrintable(file.error));
         const speech::CharacterArt *snapper = file.file.find(u"Snapper"_s);
         QVERIFY(snapper);
@@ -167,8 +170,9 @@ private Q_SLOTS:
                 wrong << u"%1 → %2: %3"_s.arg(s, p, fault);
         }
         // Qt Test cuts long messages: the count, and the first few.
-        QVERIFY2(wrong.isEmpty(), qPrintable(u"%1 of %2 sentences:\n"_s.arg(wrong.size()).arg(sentences.size())
-                                             + wrong.mid(0, 4).join(u'\n')));
+        QVERIFY2(wrong.isEmpty(),
+                 qPrintable(u"%1 of %2 sentences:\n"_s.arg(wrong.size()).arg(sentences.size())
+                            + wrong.mid(0, 4).join(u'\n')));
     }
 
     // A name typed in capitals sounds as the same name typed with a capital letter only, and not

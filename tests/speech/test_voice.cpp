@@ -33,12 +33,13 @@ private Q_SLOTS:
         const QString text = u"Quanto é sete mais dois?"_s;
         QList<qint16> pcm;
         QList<speech::VoiceEvent> events;
-        const qint64 samples = voice.synthesize(text, [&](const qint16 *s, int n, const QList<speech::VoiceEvent> &e) {
-            for (int i = 0; i < n; ++i)
-                pcm.append(s[i]);
-            events.append(e);
-            return true;
-        });
+        const qint64 samples =
+                voice.synthesize(text, [&](const qint16 *s, int n, const QList<speech::VoiceEvent> &e) {
+                    for (int i = 0; i < n; ++i)
+                        pcm.append(s[i]);
+                    events.append(e);
+                    return true;
+                });
         QCOMPARE(samples, pcm.size());
         const double seconds = double(samples) / voice.sampleRate();
         QVERIFY2(seconds > 0.8 && seconds < 5, qPrintable(QString::number(seconds)));
@@ -60,10 +61,10 @@ private Q_SLOTS:
             else
                 words << text.mid(e.textPosition, e.textLength);
         }
-        QVERIFY(mouths.contains(speech::Viseme::Open));  // quAnto, mAis
-        QVERIFY(mouths.contains(speech::Viseme::Wide));  // sEte
+        QVERIFY(mouths.contains(speech::Viseme::Open)); // quAnto, mAis
+        QVERIFY(mouths.contains(speech::Viseme::Wide)); // sEte
         QVERIFY(mouths.contains(speech::Viseme::Closed)); // Mais, and the pauses
-        QCOMPARE(words, QStringList({u"Quanto"_s, u"é"_s, u"sete"_s, u"mais"_s, u"dois"_s}));
+        QCOMPARE(words, QStringList({ u"Quanto"_s, u"é"_s, u"sete"_s, u"mais"_s, u"dois"_s }));
         QVERIFY(lastMs <= seconds * 1000 + 50);
     }
 
@@ -78,7 +79,7 @@ private Q_SLOTS:
                     words << text.mid(e.textPosition, e.textLength);
             return true;
         });
-        QCOMPARE(words, QStringList({u"Olá"_s, u"você"_s, u"é"_s, u"ótimo"_s}));
+        QCOMPARE(words, QStringList({ u"Olá"_s, u"você"_s, u"é"_s, u"ótimo"_s }));
     }
 
     // The marks the reading puts into words for their sound keep each word one word.
@@ -99,10 +100,9 @@ private Q_SLOTS:
     void stopsWhenAsked()
     {
         int chunks = 0;
-        const qint64 samples = voice.synthesize(u"Vamos brincar um pouco com Soma! Vamos brincar mais."_s,
-                                                [&](const qint16 *, int, const QList<speech::VoiceEvent> &) {
-                                                    return ++chunks < 3;
-                                                });
+        const qint64 samples = voice.synthesize(
+                u"Vamos brincar um pouco com Soma! Vamos brincar mais."_s,
+                [&](const qint16 *, int, const QList<speech::VoiceEvent> &) { return ++chunks < 3; });
         QCOMPARE(chunks, 3);
         QVERIFY(samples < voice.sampleRate()); // far less than the sentence
     }

@@ -33,7 +33,7 @@ QPalette themePalette(QColor window, QColor text, QColor base, QColor button, QC
 struct Measure
 {
     QColor background; // the colour most of the label's pixels have
-    QColor text;       // the pixel that stands out most from it
+    QColor text; // the pixel that stands out most from it
     double ratio = 1;
     int textPixels = 0; // pixels at least 3:1 from the background
 };
@@ -81,14 +81,14 @@ private slots:
         QTest::addColumn<QPalette>("palette");
         QTest::addColumn<QString>("screen");
         const QList<std::pair<const char *, QPalette>> themes{
-            {"light", QApplication::style()->standardPalette()},
-            {"Adwaita-dark",
-             themePalette(QColor(0x35, 0x35, 0x35), QColor(0xee, 0xee, 0xec), QColor(0x2d, 0x2d, 0x2d),
-                          QColor(0x35, 0x35, 0x35), QColor(0x15, 0x53, 0x9e), Qt::white)},
-            {"high contrast, white on black",
-             themePalette(Qt::black, Qt::white, Qt::black, Qt::black, Qt::white, Qt::black)},
-            {"high contrast, black on white",
-             themePalette(Qt::white, Qt::black, Qt::white, Qt::white, Qt::black, Qt::white)},
+            { "light", QApplication::style()->standardPalette() },
+            { "Adwaita-dark",
+              themePalette(QColor(0x35, 0x35, 0x35), QColor(0xee, 0xee, 0xec), QColor(0x2d, 0x2d, 0x2d),
+                           QColor(0x35, 0x35, 0x35), QColor(0x15, 0x53, 0x9e), Qt::white) },
+            { "high contrast, white on black",
+              themePalette(Qt::black, Qt::white, Qt::black, Qt::black, Qt::white, Qt::black) },
+            { "high contrast, black on white",
+              themePalette(Qt::white, Qt::black, Qt::white, Qt::white, Qt::black, Qt::white) },
         };
         for (const auto &[theme, palette] : themes) {
             for (const QString &screen : AllScreens)
@@ -118,8 +118,9 @@ private slots:
             ++labels;
             const QRect area = label->contentsRect().translated(label->mapTo(form, QPoint()));
             const Measure m = measure(image, area);
-            const QString what = u"%1 \"%2\": %3 on %4 is %5:1"_s.arg(label->objectName(), label->text(),
-                m.text.name(), m.background.name(), QString::number(m.ratio, 'f', 2));
+            const QString what = u"%1 \"%2\": %3 on %4 is %5:1"_s.arg(
+                    label->objectName(), label->text(), m.text.name(), m.background.name(),
+                    QString::number(m.ratio, 'f', 2));
             QVERIFY2(m.ratio >= 4.5, qPrintable(what));
             QVERIFY2(m.textPixels >= 10, qPrintable(what + u", and hardly any text is drawn"_s));
         }
