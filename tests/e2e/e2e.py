@@ -547,6 +547,26 @@ class Session:
     def showing(self, title):
         return title in self.view().screens
 
+    def shown_whole(self, title):
+        """Whether the window `title` is on view whole: its window manager's frame holds all of
+        it. A window just restored is viewable before it is back: openbox first slides in a frame
+        the height of its title bar, and for those 150 ms or more (on a busy machine) a click at a
+        button's place goes to whatever lies under that frame."""
+        shown = self.view().screens.get(title)
+        return shown is not None and (shown.frame.rect.intersection(shown.window.rect)
+                                      == shown.window.rect)
+
+    def describe_window(self, wid, view):
+        """What the X window `wid` is, for a message: one of the program's or something else."""
+        if view.character is not None and wid in view.character.ids():
+            return f"the character's window 0x{wid:x}"
+        if any(wid in b.ids() for b in view.balloons):
+            return f"the balloon's window 0x{wid:x}"
+        for title, shown in view.screens.items():
+            if wid in shown.ids():
+                return f"the window '{title}' (0x{wid:x})"
+        return f"the window 0x{wid:x}, none of the program's"
+
     def requested(self, text, count=None):
         """Whether `text` has been asked for `count` times (once more than expected so far, by
         default)."""
@@ -642,6 +662,14 @@ class Session:
         node = a11y.control(window, name, role)
         box = node.queryComponent().getExtents(a11y.pyatspi.DESKTOP_COORDS)
         button = Rect(box.x, box.y, box.width, box.height)
+        title = window.name
+        # As a child would: at a window that is there to be seen (not one the window manager is
+        # still bringing back).
+        try:
+            wait_until(lambda: self.shown_whole(title), 5, f"'{title}' to be on view whole")
+        except Timeout:
+            raise CheckFailed(f"'{title}' was never on view whole to click '{name}': "
+                              f"{self.view()}") from None
         if not quiet_ok:
             try:
                 wait_until(lambda: self.view().balloon is not None, 5, "the balloon")
@@ -651,16 +679,25 @@ class Session:
         gaps = ", ".join(f"{part} {onscreen.distance(button, shown.body):.0f} px"
                          for part, shown in (("character", v.character), ("balloon", v.balloon))
                          if shown is not None)
-        print(f"click on '{name}' with the balloon {'up' if v.balloon else 'down'}"
+        balloon = "up" if v.balloon else "down"
+        print(f"click on '{name}' with the balloon {balloon}"
               f"{' (' + gaps + ' away)' if gaps else ''}", flush=True)
+        x, y = a11y.centre(node)
+        self.desktop.xdotool("mousemove", str(x), str(y))
+        time.sleep(0.05)
+        # Where the X server sends the click: told when the click is lost.
+        under = self.desktop.pointer()[2]
         clicked = time.monotonic()
-        self.click(node)
+        self.desktop.xdotool("click", "1")
+        time.sleep(0.05)
+        self.rest_pointer()
         try:
             wait_until(arrives, 4, f"the click on '{name}' to act")
             return clicked
         except Timeout:
             self.expect("click-through", False,
-                        f"a click on '{name}' with the character's balloon up was lost")
+                        f"a click on '{name}' with the character's balloon {balloon} was lost: "
+                        f"the pointer was over {self.describe_window(under, v)}")
         # Once the balloon is gone, as a child would try again.
         try:
             wait_until(lambda: self.view().balloon is None, 10, "the balloon to go")
@@ -712,9 +749,10 @@ class Session:
         self.desktop.xdotool("windowactivate", str(client))
         restored_at = time.monotonic()
         try:
-            wait_until(lambda: title in self.view().screens, 3, f"'{title}' to come back")
+            wait_until(lambda: self.shown_whole(title), 3, f"'{title}' to come back")
         except Timeout:
-            raise CheckFailed(f"the window manager did not restore '{title}'") from None
+            raise CheckFailed(f"the window manager did not restore '{title}': "
+                              f"{self.view()}") from None
         try:
             wait_until(lambda: self.view().character is not None, 2, "the character to come back")
             took = time.monotonic() - restored_at
