@@ -210,6 +210,9 @@ void PracticeScreen::welcome()
     box->setWindowTitle(QString::fromUtf16(Funcoes::ProgramTitle));
     box->setLabelText(QString());
     box->setTextEchoMode(QLineEdit::Normal);
+    // Its buttons speak Portuguese even where Qt's translations are not installed.
+    box->setOkButtonText(u"OK"_s);
+    box->setCancelButtonText(u"Cancelar"_s);
     if (auto *edit = box->findChild<QLineEdit *>()) {
         keepPastesWithinLength(edit);
         // The box shows no prompt (the character asks aloud); a screen reader says the question.

@@ -124,6 +124,8 @@ private Q_SLOTS:
         QCOMPARE(box.title, u"Bolachim"_s);
         QCOMPARE(box.label, QString());
         QCOMPARE(box.initialText, QString());
+        // Portuguese whether or not Qt's own translations are installed (none are, here).
+        QCOMPARE(box.buttons, (QStringList{ u"Cancelar"_s, u"OK"_s }));
         QVERIFY(box.homeVisible);
         QCOMPARE(box.spokenWhileOpen, QStringList{ u"Qual o seu nome?"_s });
 

@@ -2,7 +2,7 @@
 // The written and spoken forms of numbers, on every regional setting the program may meet: each
 // test runs once for each system of initTestCase_data().
 #include "core/numtext.h"
-#include "tests/app/numtextcases.h"
+#include "tests/core/numtextcases.h"
 
 #include <QLocale>
 #include <QString>
