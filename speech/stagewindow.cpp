@@ -493,6 +493,13 @@ void CharacterWindow::mouseMoveEvent(QMouseEvent *event)
         m_dragging = true;
         m_glide.stop();
         m_tilt = 0;
+        // Where no program may move its windows (Wayland), the window system moves it for the
+        // child (and the balloon, its popup, with it): the stage never learns where it went.
+        if (windowSystemPlacesWindows() && windowHandle() && windowHandle()->startSystemMove()) {
+            m_pressAt.reset();
+            m_dragging = false;
+            return;
+        }
     }
     move(m_pressWindowAt + moved.toPoint());
 }
