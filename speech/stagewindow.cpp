@@ -397,8 +397,12 @@ void CharacterWindow::moveCharacter(QPoint topLeft)
     // Just appearing: appear right there instead of walking off from where it was.
     const bool appearing =
             m_appear.state() == QAbstractAnimation::Running && m_appear.currentTime() < 120;
-    // Where the compositor places the window, a walk would only move the balloon away from it.
-    if (!m_onStage || !isVisible() || appearing || windowSystemPlacesWindows()) {
+    // Where the compositor places the window, the program's moves are not made (Qt keeps such a
+    // window at its screen's corner, a moment after each move), and a balloon placed meanwhile
+    // lands as far from the character as the move was long: the window stays where it is.
+    if (windowSystemPlacesWindows())
+        return;
+    if (!m_onStage || !isVisible() || appearing) {
         move(target);
         return;
     }
@@ -433,7 +437,8 @@ void CharacterWindow::fitToArt(QPoint artTopLeft)
     const QPoint origin = artOrigin();
     resize(qMax(m_art->size.width() + 2 * margin, m_balloonRoom.width()),
            m_art->size.height() + origin.y() + margin);
-    move(artTopLeft - origin);
+    if (!windowSystemPlacesWindows())
+        move(artTopLeft - origin);
 }
 
 void CharacterWindow::setBalloonRoom(QSize room)
@@ -501,7 +506,8 @@ void CharacterWindow::mouseMoveEvent(QMouseEvent *event)
             return;
         }
     }
-    move(m_pressWindowAt + moved.toPoint());
+    if (!windowSystemPlacesWindows())
+        move(m_pressWindowAt + moved.toPoint());
 }
 
 void CharacterWindow::mouseReleaseEvent(QMouseEvent *event)
