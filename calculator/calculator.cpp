@@ -122,6 +122,10 @@ void FrmCalcular::connectKey(QAbstractButton *button, std::function<QStringList(
 void FrmCalcular::showDisplay()
 {
     m_form->ui.Display->setText(m_engine.display());
+    // Painted and handed to the window system now, before the key's word is queued: that sets
+    // up the balloon and the character's mouth, which would otherwise be painted first.
+    if (m_form->ui.Display->isVisible())
+        m_form->ui.Display->repaint();
 }
 
 void FrmCalcular::loadSequence()

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -66,6 +67,18 @@ private:
     QLineEdit *m_answer;
 };
 
+void setProgramIcon(QWidget *form)
+{
+    QIcon icon;
+    for (int size : { 16, 32, 48, 64 }) {
+        const QString iconFile = u":/icons/%1x%1/bolachim.png"_s.arg(size);
+        if (QFile::exists(iconFile))
+            icon.addFile(iconFile, QSize(size, size));
+    }
+    if (!icon.isNull())
+        form->setWindowIcon(icon);
+}
+
 template<class T>
 T *control(QWidget *form, QStringView name)
 {
@@ -92,14 +105,16 @@ QWidget *PracticeScreen::createWindow()
                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     form->setFixedSize(form->size());
     if (m_info.home) {
-        QIcon icon;
-        for (int size : { 16, 32, 48, 64 }) {
-            const QString iconFile = u":/icons/%1x%1/bolachim.png"_s.arg(size);
-            if (QFile::exists(iconFile))
-                icon.addFile(iconFile, QSize(size, size));
-        }
-        if (!icon.isNull())
-            form->setWindowIcon(icon);
+        // The icon's pictures are read (and Qt's image plugins looked up) right after the window's
+        // first paint, not before the window can go on the screen.
+        form->installEventFilter(
+                new EventHook(form, [form, set = false](QObject *watched, QEvent *event) mutable {
+                    if (!set && watched == form && event->type() == QEvent::Paint) {
+                        set = true;
+                        QTimer::singleShot(0, form, [form] { setProgramIcon(form); });
+                    }
+                    return false;
+                }));
     }
     // Where the platform lets a program place its windows, the client area goes there.
     form->setGeometry(QRect(m_info.clientAt, form->size()));
@@ -210,6 +225,9 @@ void PracticeScreen::welcome()
     box->setWindowTitle(QString::fromUtf16(Funcoes::ProgramTitle));
     box->setLabelText(QString());
     box->setTextEchoMode(QLineEdit::Normal);
+    // Its buttons speak Portuguese even where Qt's translations are not installed.
+    box->setOkButtonText(u"OK"_s);
+    box->setCancelButtonText(u"Cancelar"_s);
     if (auto *edit = box->findChild<QLineEdit *>()) {
         keepPastesWithinLength(edit);
         // The box shows no prompt (the character asks aloud); a screen reader says the question.

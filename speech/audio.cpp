@@ -2,10 +2,9 @@
 #include "speech/audio.h"
 
 #include "core/clock.h"
+#include "speech/soundlibraries.h"
 
 #include <QByteArray>
-
-#include <pulse/pulseaudio.h>
 
 #include <mutex>
 
@@ -54,7 +53,8 @@ struct AudioOutput::Private
 
     Listener &listener;
     pa_threaded_mainloop *loop = nullptr;
-    pa_mainloop_api *api = nullptr;
+    pa_mainloop_api *api = nullptr; // with the loop, null when libpulse could not be loaded
+    QString missing; // then why
     pa_context *context = nullptr;
     pa_time_event *connectTimer = nullptr;
     bool contextDead = false; // failed, ended or never answered; dropped soon
@@ -376,6 +376,9 @@ struct AudioOutput::Private
 
 AudioOutput::AudioOutput(Listener &listener) : d(std::make_unique<Private>(listener))
 {
+    // Without libpulse there is no server to play on: every utterance is silent.
+    if (!LoadSoundServerLibrary(&d->missing))
+        return;
     d->loop = pa_threaded_mainloop_new();
     d->api = pa_threaded_mainloop_get_api(d->loop);
     pa_threaded_mainloop_set_name(d->loop, "bolachim-audio");
@@ -384,6 +387,8 @@ AudioOutput::AudioOutput(Listener &listener) : d(std::make_unique<Private>(liste
 
 AudioOutput::~AudioOutput()
 {
+    if (!d->loop)
+        return;
     {
         Locked lock(d->loop);
         d->clearCurrent();
@@ -395,12 +400,21 @@ AudioOutput::~AudioOutput()
 
 void AudioOutput::connectEarly()
 {
+    if (!d->loop) {
+        d->setState(State::NoServer, d->missing);
+        return;
+    }
     Locked lock(d->loop);
     d->ensureContext();
 }
 
 void AudioOutput::begin(quint64 seq, int sampleRate)
 {
+    if (!d->loop) {
+        d->setState(State::NoServer, d->missing);
+        d->listener.audioSilent(seq);
+        return;
+    }
     Locked lock(d->loop);
     d->clearCurrent();
     d->cur.seq = seq;
@@ -416,6 +430,8 @@ void AudioOutput::begin(quint64 seq, int sampleRate)
 
 void AudioOutput::write(quint64 seq, const qint16 *samples, int count)
 {
+    if (!d->loop)
+        return;
     Locked lock(d->loop);
     if (seq != d->cur.seq || count <= 0)
         return;
@@ -426,6 +442,8 @@ void AudioOutput::write(quint64 seq, const qint16 *samples, int count)
 
 void AudioOutput::end(quint64 seq)
 {
+    if (!d->loop)
+        return;
     Locked lock(d->loop);
     if (seq != d->cur.seq)
         return;
@@ -435,6 +453,8 @@ void AudioOutput::end(quint64 seq)
 
 void AudioOutput::cancel(quint64 seq)
 {
+    if (!d->loop)
+        return;
     Locked lock(d->loop);
     if (seq == d->cur.seq)
         d->clearCurrent();

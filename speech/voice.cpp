@@ -2,8 +2,7 @@
 #include "speech/voice.h"
 
 #include "speech/logging.h"
-
-#include <espeak-ng/speak_lib.h>
+#include "speech/soundlibraries.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -101,6 +100,11 @@ bool Voice::initialize(QString *reason)
             return false;
         }
         m_owner = true;
+    }
+    if (QString problem; !LoadVoiceLibrary(&problem)) {
+        if (reason)
+            *reason = u"espeak-ng could not be loaded (%1)"_s.arg(problem);
+        return false;
     }
     // Synchronous: the PCM comes to our callback, on the calling thread. 100 ms buffers: the first
     // one is made in a fraction of a millisecond, and fewer calls cost less. DONT_EXIT: missing

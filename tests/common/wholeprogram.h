@@ -70,6 +70,8 @@ inline QString checkButtonOf(const QString &screen)
 struct NameBoxSeen
 {
     QString title, label, initialText;
+    // The captions of its buttons, as the child sees them.
+    QStringList buttons;
     QStringList spokenWhileOpen;
     bool homeVisible = false;
 };
@@ -348,6 +350,9 @@ private:
         seen.title = dialog->windowTitle();
         seen.label = dialog->labelText();
         seen.initialText = dialog->textValue();
+        for (const QPushButton *button : dialog->findChildren<QPushButton *>())
+            seen.buttons << button->text().remove(u'&');
+        seen.buttons.sort();
         seen.spokenWhileOpen = spoken;
         seen.homeVisible = screens.screen(u"frmSomar"_s)->isVisible();
         nameBoxes << seen;

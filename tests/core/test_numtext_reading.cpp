@@ -2,7 +2,7 @@
 // Reading numbers from texts, and the rounding of the written forms, judged against Qt's own
 // conversions.
 #include "core/numtext.h"
-#include "tests/app/numtextcases.h"
+#include "tests/core/numtextcases.h"
 
 #include <QByteArray>
 #include <QFile>
