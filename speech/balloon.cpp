@@ -5,6 +5,7 @@
 #include "speech/stagewindow.h"
 
 #include <QBitmap>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QGlyphRun>
 #include <QPainter>
@@ -129,11 +130,22 @@ void Balloon::layOut()
     }
 }
 
+QSize Balloon::room(int lines) const
+{
+    const int textHeight = qCeil(QFontMetricsF(font()).height() * lines) + 1;
+    return { maxTextWidth + 2 * padding + 4 + 2, textHeight + 2 * padding + 4 + tailHeight };
+}
+
 void Balloon::place(const QRect &character, const StageLayout &layout)
 {
     const QSize body(int(m_textSize.width()) + 2 * padding + 4,
                      int(m_textSize.height()) + 2 * padding + 4);
-    const BalloonPlace at = placeBalloon(layout, character, body, tailHeight);
+    // A popup of the character's window shows whole only within that window, which keeps room
+    // for it above the head: there it stays.
+    StageLayout within;
+    if (parentWidget())
+        within.area = parentWidget()->geometry();
+    const BalloonPlace at = placeBalloon(parentWidget() ? within : layout, character, body, tailHeight);
     // Another side or another tail is another picture, also when the size stays the same.
     if (at.side != m_side || at.tip != m_tip) {
         m_paper = QPixmap();

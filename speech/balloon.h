@@ -42,6 +42,9 @@ public:
     bool isUp() const { return m_up; }
     BalloonSide side() const { return m_side; }
 
+    // The room the widest balloon of `lines` lines takes above a character, its tail included.
+    QSize room(int lines) const;
+
     QString text() const { return m_text; }
     qsizetype revealed() const { return m_revealed; }
 

@@ -8,7 +8,9 @@
 
 namespace speech {
 
-#define BOLACHIM_DEFINE_FUNCTION(name) decltype(&::name) name = nullptr;
+// The macro's argument is a name being defined, which cannot be parenthesised.
+#define BOLACHIM_DEFINE_FUNCTION(name) \
+    decltype(&::name) name = nullptr; // NOLINT(bugprone-macro-parentheses)
 BOLACHIM_ESPEAK_FUNCTIONS(BOLACHIM_DEFINE_FUNCTION)
 BOLACHIM_PULSE_FUNCTIONS(BOLACHIM_DEFINE_FUNCTION)
 #undef BOLACHIM_DEFINE_FUNCTION

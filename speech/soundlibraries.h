@@ -69,7 +69,9 @@
 
 namespace speech {
 
-#define BOLACHIM_DECLARE_FUNCTION(name) extern decltype(&::name) name;
+// The macro's argument is a name being declared, which cannot be parenthesised.
+#define BOLACHIM_DECLARE_FUNCTION(name) \
+    extern decltype(&::name) name; // NOLINT(bugprone-macro-parentheses)
 BOLACHIM_ESPEAK_FUNCTIONS(BOLACHIM_DECLARE_FUNCTION)
 BOLACHIM_PULSE_FUNCTIONS(BOLACHIM_DECLARE_FUNCTION)
 #undef BOLACHIM_DECLARE_FUNCTION

@@ -340,6 +340,10 @@ void StagePrivate::ensureWindow()
     Q_UNUSED(accessibleBalloon);
     window = std::make_unique<CharacterWindow>();
     balloon = std::make_unique<Balloon>(window.get());
+    // Where the window system places every window, the balloon, a popup of the character's
+    // window, is kept inside that window: room for three lines above the head.
+    if (windowSystemPlacesWindows())
+        window->setBalloonRoom(balloon->room(3));
     connect(window.get(), &CharacterWindow::characterMoved, this,
             [this] { balloon->follow(window->characterRect(), layout()); });
     connect(window.get(), &CharacterWindow::clicked, this, [this] { repeat(); });

@@ -66,11 +66,11 @@ QRect visiblePart(const QImage &image)
 constexpr int blinkClosedMs = 130;
 
 // Whether the character's body (not the room around it) is drawn at `point` of the window.
-bool onBody(const QPixmap &body, const QTransform &frame, QPointF point, int margin)
+bool onBody(const QPixmap &body, const QTransform &frame, QPointF point, QPoint origin)
 {
     if (body.isNull())
         return false;
-    const QPointF art = frame.inverted().map(point) - QPointF(margin, margin);
+    const QPointF art = frame.inverted().map(point) - QPointF(origin);
     const QPoint pixel = (art * body.devicePixelRatio()).toPoint();
     const QImage image = body.toImage();
     return image.valid(pixel) && qAlpha(image.pixel(pixel)) > 12;
@@ -241,11 +241,10 @@ void CharacterWindow::setArt(std::shared_ptr<const CharacterFile> file, const Ch
     if (art == m_art)
         return;
     m_file = std::move(file);
-    m_art = art;
     setWindowTitle(art->name);
-    const QPoint artTopLeft = pos() + QPoint(margin, margin);
-    resize(art->size + QSize(2 * margin, 2 * margin));
-    move(artTopLeft - QPoint(margin, margin));
+    const QPoint artTopLeft = pos() + artOrigin();
+    m_art = art;
+    fitToArt(artTopLeft);
     m_renderedRatio = 0;
     updateMask();
     update();
@@ -287,7 +286,8 @@ QTransform CharacterWindow::frameTransform() const
 {
     if (!m_art)
         return {};
-    const QPointF feet(margin + m_art->size.width() / 2.0, margin + m_art->size.height());
+    const QPointF feet =
+            QPointF(artOrigin()) + QPointF(m_art->size.width() / 2.0, m_art->size.height());
     QTransform t;
     t.translate(feet.x(), feet.y());
     t.rotate(m_tilt);
@@ -308,7 +308,7 @@ void CharacterWindow::paintEvent(QPaintEvent *)
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setOpacity(m_opacity);
     p.setTransform(frameTransform());
-    const QPoint origin(margin, margin);
+    const QPoint origin = artOrigin();
     p.drawPixmap(QRect(origin, m_art->size), m_body);
     for (const Layer *layer : { &m_mouths[int(m_mouth)], &m_eyes[int(m_eyesShown)] }) {
         if (!layer->pixmap.isNull())
@@ -322,7 +322,7 @@ void CharacterWindow::updateArt(const QRect &artArea)
     if (m_scale != 1 || m_tilt != 0 || m_opacity != 1 || artArea.isEmpty() || m_renderedRatio == 0)
         update();
     else
-        update(artArea.translated(margin, margin));
+        update(artArea.translated(artOrigin()));
 }
 
 // A mask cut to the character's outline: only the body takes the pointer, and without a
@@ -338,7 +338,7 @@ void CharacterWindow::updateMask()
     if (m_scale > 0.01) {
         QPainter p(&shape);
         p.setTransform(frameTransform());
-        p.drawPixmap(QRect(QPoint(margin, margin), m_art->size), m_body);
+        p.drawPixmap(QRect(artOrigin(), m_art->size), m_body);
     }
     // Everything the eye can see belongs to the window, the faint edges of the outline included.
     for (int y = 0; y < shape.height(); ++y) {
@@ -391,14 +391,18 @@ void CharacterWindow::disappear()
 
 void CharacterWindow::moveCharacter(QPoint topLeft)
 {
-    const QPoint target = topLeft - QPoint(margin, margin);
+    const QPoint target = topLeft - artOrigin();
     m_glide.stop();
     m_tilt = 0;
     // Just appearing: appear right there instead of walking off from where it was.
     const bool appearing =
             m_appear.state() == QAbstractAnimation::Running && m_appear.currentTime() < 120;
-    // Where the compositor places the window, a walk would only move the balloon away from it.
-    if (!m_onStage || !isVisible() || appearing || windowSystemPlacesWindows()) {
+    // Where the compositor places the window, the program's moves are not made (Qt keeps such a
+    // window at its screen's corner, a moment after each move), and a balloon placed meanwhile
+    // lands as far from the character as the move was long: the window stays where it is.
+    if (windowSystemPlacesWindows())
+        return;
+    if (!m_onStage || !isVisible() || appearing) {
         move(target);
         return;
     }
@@ -416,7 +420,37 @@ QRect CharacterWindow::characterRect() const
 {
     if (!m_art)
         return {};
-    return QRect(pos() + QPoint(margin, margin), m_art->size);
+    return QRect(pos() + artOrigin(), m_art->size);
+}
+
+QPoint CharacterWindow::artOrigin() const
+{
+    const int artWidth = m_art ? m_art->size.width() : 0;
+    const int left = qMax(margin, (m_balloonRoom.width() - artWidth) / 2);
+    return { left, margin + m_balloonRoom.height() };
+}
+
+void CharacterWindow::fitToArt(QPoint artTopLeft)
+{
+    if (!m_art)
+        return;
+    const QPoint origin = artOrigin();
+    resize(qMax(m_art->size.width() + 2 * margin, m_balloonRoom.width()),
+           m_art->size.height() + origin.y() + margin);
+    if (!windowSystemPlacesWindows())
+        move(artTopLeft - origin);
+}
+
+void CharacterWindow::setBalloonRoom(QSize room)
+{
+    room = room.expandedTo(QSize(0, 0)); // (an empty QSize() is -1 × -1)
+    if (room == m_balloonRoom)
+        return;
+    const QPoint artTopLeft = pos() + artOrigin();
+    m_balloonRoom = room;
+    fitToArt(artTopLeft);
+    updateMask();
+    update();
 }
 
 void CharacterWindow::moveEvent(QMoveEvent *event)
@@ -444,7 +478,7 @@ void CharacterWindow::mousePressEvent(QMouseEvent *event)
 {
     renderLayers();
     if (event->button() != Qt::LeftButton || !m_onStage
-        || !onBody(m_body, frameTransform(), event->position(), margin)) {
+        || !onBody(m_body, frameTransform(), event->position(), artOrigin())) {
         event->ignore();
         return;
     }
@@ -464,8 +498,16 @@ void CharacterWindow::mouseMoveEvent(QMouseEvent *event)
         m_dragging = true;
         m_glide.stop();
         m_tilt = 0;
+        // Where no program may move its windows (Wayland), the window system moves it for the
+        // child (and the balloon, its popup, with it): the stage never learns where it went.
+        if (windowSystemPlacesWindows() && windowHandle() && windowHandle()->startSystemMove()) {
+            m_pressAt.reset();
+            m_dragging = false;
+            return;
+        }
     }
-    move(m_pressWindowAt + moved.toPoint());
+    if (!windowSystemPlacesWindows())
+        move(m_pressWindowAt + moved.toPoint());
 }
 
 void CharacterWindow::mouseReleaseEvent(QMouseEvent *event)

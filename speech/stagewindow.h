@@ -75,6 +75,12 @@ public:
     void moveCharacter(QPoint topLeft);
     // The character's art on the screen now (moving while it glides).
     QRect characterRect() const;
+    // Room kept in this window above the art (and around it, as wide as `room`) for the balloon,
+    // where the balloon cannot be placed on the desktop by itself (Wayland): a popup of this
+    // window, it shows whole only inside it, since the window system keeps this window on the
+    // screen but not what lies beyond it. The art stays where it stands.
+    void setBalloonRoom(QSize room);
+    QSize balloonRoom() const { return m_balloonRoom; }
 
     void setMouth(Viseme viseme);
     Viseme mouth() const { return m_mouth; }
@@ -115,6 +121,10 @@ private:
     // Repaints `artArea` (art pixels) alone when the character stands still, all of it otherwise.
     void updateArt(const QRect &artArea);
     void updateMask();
+    // Where the art's top-left corner lies in the window.
+    QPoint artOrigin() const;
+    // The window's size for the art and the balloon's room, the art's top-left at `artTopLeft`.
+    void fitToArt(QPoint artTopLeft);
     void scheduleBlink();
     void blinkStep();
     void setEyes(Eyes eyes);
@@ -130,6 +140,7 @@ private:
     // repaints.
     QRect m_eyesArea, m_mouthArea;
 
+    QSize m_balloonRoom{ 0, 0 };
     bool m_onStage = false;
     bool m_away = false;
     // A press on the body: where the pointer and the window were, and whether it became a drag.

@@ -127,6 +127,19 @@ struct Run
     }
 };
 
+// Runs `steps` and gives the longest the loop went without turning from the meter's start (one of
+// the steps starts it) to the end of the last step, in milliseconds.
+double worstStall(Run &run, QList<std::function<bool()>> steps)
+{
+    double worst = 0;
+    steps << [&] {
+        worst = run.meter.stop();
+        return true;
+    };
+    runSteps(&run.program, steps);
+    return worst;
+}
+
 // Answers typed or pasted on frmSub, each followed by Enter, until the next question.
 double answers(const QList<std::pair<QString, bool>> &answers) // text, pasted
 {
@@ -160,13 +173,7 @@ double answers(const QList<std::pair<QString, bool>> &answers) // text, pasted
         };
         steps << waitMs(100);
     }
-    double worst = 0;
-    steps << [&] {
-        worst = run.meter.stop();
-        return true;
-    };
-    runSteps(&run.program, steps);
-    return worst;
+    return worstStall(run, steps);
 }
 
 double name(int length)
@@ -175,7 +182,6 @@ double name(int length)
     if (length > 4)
         name[length / 2] = u'\n';
     Run run;
-    double worst = 0;
     QList<std::function<bool()>> steps{
         [&] {
             QTimer::singleShot(0, &run.program, [&] { run.program.screens.show(u"frmSomar"_s); });
@@ -193,12 +199,8 @@ double name(int length)
             return true;
         },
         waitMs(3000), // the greeting is being said, in the balloon
-        [&] {
-            worst = run.meter.stop();
-            return true;
-        },
     };
-    runSteps(&run.program, steps);
+    const double worst = worstStall(run, steps);
     if (Funcoes::ChildName != name)
         std::fprintf(stderr, "the name was not taken as typed\n");
     return worst;
@@ -242,13 +244,7 @@ double calculator(int digits)
         };
         steps << waitMs(20);
     }
-    double worst = 0;
-    steps << [&] {
-        worst = run.meter.stop();
-        return true;
-    };
-    runSteps(&run.program, steps);
-    return worst;
+    return worstStall(run, steps);
 }
 
 qint64 residentKiB()

@@ -94,7 +94,7 @@ QStringList Engine::point()
     return { u"Vírgula"_s };
 }
 
-QStringList Engine::clear()
+void Engine::clearEntry()
 {
     Registers &r = m_registers;
     m_display = u"0"_s;
@@ -102,18 +102,18 @@ QStringList Engine::clear()
     r.PointTyped = 0;
     r.StartNewEntry = 0;
     r.Result = 0;
+}
+
+QStringList Engine::clear()
+{
+    clearEntry();
     return { u"Limpou o último"_s };
 }
 
 QStringList Engine::clearAll()
 {
-    Registers &r = m_registers;
-    m_display = u"0"_s;
-    r.Accumulator = 0;
-    r.Operand = 0;
-    r.StartNewEntry = 0;
-    r.PointTyped = 0;
-    r.Result = 0;
+    clearEntry();
+    m_registers.Accumulator = 0;
     return { u"Limpou tudo"_s };
 }
 
@@ -131,6 +131,17 @@ bool Engine::ApplyPendingOperation()
     if (!fitsDisplay(value))
         return false;
     m_registers.Result = value;
+    return true;
+}
+
+bool Engine::finishPendingOperation()
+{
+    Registers &r = m_registers;
+    r.Operand = TextToNumber(m_display);
+    if ((r.PendingOperation == Operation::Divide && r.Operand == 0) || !ApplyPendingOperation()) {
+        m_display = ErrorText;
+        return false;
+    }
     return true;
 }
 
@@ -155,15 +166,8 @@ QStringList Engine::operatorKey(Operation operation)
         return spoken;
     }
     // Chaining: finish the waiting operation, show the running total, wait with this one.
-    r.Operand = TextToNumber(m_display);
-    if (r.PendingOperation == Operation::Divide && r.Operand == 0) {
-        m_display = ErrorText;
+    if (!finishPendingOperation())
         return spoken;
-    }
-    if (!ApplyPendingOperation()) {
-        m_display = ErrorText;
-        return spoken;
-    }
     r.Accumulator = r.Result;
     m_display = NumberToText(r.Result);
     r.PendingOperation = operation;
@@ -178,15 +182,8 @@ QStringList Engine::equals()
     QStringList spoken{ u"Igual a "_s };
     if (isError())
         return spoken;
-    r.Operand = TextToNumber(m_display);
-    if (r.Operand == 0 && r.PendingOperation == Operation::Divide) {
-        m_display = ErrorText;
+    if (!finishPendingOperation())
         return spoken;
-    }
-    if (!ApplyPendingOperation()) {
-        m_display = ErrorText;
-        return spoken;
-    }
     spoken << SignedText(r.Result);
     m_display = NumberToText(r.Result);
     r.Accumulator = 0;

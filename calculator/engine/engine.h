@@ -90,6 +90,11 @@ private:
     // when nothing is pending. Returns false, leaving Result as it was, when the value does not fit
     // a display.
     bool ApplyPendingOperation();
+    // Operand becomes the number on the display and the pending operation is applied. On a
+    // division by zero, or a value that does not fit, the display shows "Erro" and it returns false.
+    bool finishPendingOperation();
+    // The display back to "0", and the registers of the entry and the last result to 0.
+    void clearEntry();
     // Shows NumberToText(value), or "Erro" when the value does not fit; returns whether it fitted.
     bool showNumber(double value);
     bool isError() const;

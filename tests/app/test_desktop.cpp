@@ -4,6 +4,7 @@
 // without a display (it must say so in its two lines and end with status 1, never abort) and
 // without its font (one warning naming the package).
 #include "app/desktop.h"
+#include "tests/common/files.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -52,12 +53,6 @@ QString otherFont()
             return f;
     }
     return {};
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 } // namespace

@@ -20,11 +20,16 @@ void recordScreenLog(QtMsgType, const QMessageLogContext &context, const QString
         *screenLog << message;
 }
 
-const QStringList practiceScreens{ u"frmSomar"_s, u"frmSub"_s, u"frmMulti"_s, u"frmDiv"_s };
+// A test of each practice screen: one row a screen, in the column "screen".
+void addScreenRows()
+{
+    QTest::addColumn<QString>("screen");
+    for (const QString &screen : PracticeScreens)
+        QTest::newRow(qPrintable(screen)) << screen;
+}
 
 struct ScreenFacts
 {
-    QString check;
     QString word;
     QString announcement;
     int (*result)(int, int);
@@ -33,13 +38,13 @@ struct ScreenFacts
 ScreenFacts facts(const QString &screen)
 {
     if (screen == u"frmSomar")
-        return { u"cmdSomar"_s, u" mais "_s, u"Vamos brincar um pouco com Soma!"_s,
+        return { u" mais "_s, u"Vamos brincar um pouco com Soma!"_s,
                  [](int a, int b) { return a + b; } };
     if (screen == u"frmSub")
-        return { u"cmdSub"_s, u" menos "_s, u"Subtração!"_s, [](int a, int b) { return a - b; } };
+        return { u" menos "_s, u"Subtração!"_s, [](int a, int b) { return a - b; } };
     if (screen == u"frmMulti")
-        return { u"cmdSomar"_s, u" vezes "_s, u"Multiplicação!"_s, [](int a, int b) { return a * b; } };
-    return { u"cmdSomar"_s, u" dividido por "_s, u"Divisão!"_s, [](int a, int b) { return a / b; } };
+        return { u" vezes "_s, u"Multiplicação!"_s, [](int a, int b) { return a * b; } };
+    return { u" dividido por "_s, u"Divisão!"_s, [](int a, int b) { return a / b; } };
 }
 
 int operand(WholeProgram &p, const QString &screen, const QString &boxName)
@@ -82,7 +87,7 @@ private:
 QStringList visiblePracticeScreens(const WholeProgram &p)
 {
     QStringList visible;
-    for (const QString &name : practiceScreens) {
+    for (const QString &name : PracticeScreens) {
         if (p.screen(name)->isVisible())
             visible << name;
     }
@@ -263,7 +268,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<bool>("byEnter");
         QTest::addColumn<QString>("kind");
-        for (const QString &screen : practiceScreens) {
+        for (const QString &screen : PracticeScreens) {
             for (const char *kind : { "right", "wrong", "empty" }) {
                 QTest::addRow("%s %s answer, Enter", qPrintable(screen), kind)
                         << screen << true << QString::fromLatin1(kind);
@@ -293,7 +298,7 @@ private Q_SLOTS:
             QTest::keyClick(answerBox, Qt::Key_Return);
             QCOMPARE(enterInBox.size(), 1); // the Enter itself went on to the box
         } else {
-            QTest::mouseClick(p.button(screen, facts(screen).check), Qt::LeftButton);
+            QTest::mouseClick(p.button(screen, checkButtonOf(screen)), Qt::LeftButton);
         }
         WholeProgram::settle();
 
@@ -349,7 +354,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("clicked");
         QTest::addColumn<bool>("afterTheTab"); // the click lands between the queued Tab and Enter
-        for (const QString &screen : practiceScreens) {
+        for (const QString &screen : PracticeScreens) {
             QTest::addRow("%s: second operand box before the Tab", qPrintable(screen))
                     << screen << u"txtSoma2"_s << false;
             QTest::addRow("%s: second operand box between Tab and Enter", qPrintable(screen))
@@ -655,12 +660,7 @@ private Q_SLOTS:
 
     // --- The farewell and the end of the program --------------------------------------------
 
-    void farewellEndsAfterItsPause_data()
-    {
-        QTest::addColumn<QString>("screen");
-        for (const QString &screen : practiceScreens)
-            QTest::newRow(qPrintable(screen)) << screen;
-    }
+    void farewellEndsAfterItsPause_data() { addScreenRows(); }
     void farewellEndsAfterItsPause()
     {
         QFETCH(QString, screen);
@@ -890,12 +890,7 @@ private Q_SLOTS:
         }
     }
 
-    void accessibleNames_data()
-    {
-        QTest::addColumn<QString>("screen");
-        for (const QString &screen : practiceScreens)
-            QTest::newRow(qPrintable(screen)) << screen;
-    }
+    void accessibleNames_data() { addScreenRows(); }
     void accessibleNames()
     {
         QFETCH(QString, screen);

@@ -150,25 +150,16 @@ def main():
     args = parser.parse_args()
 
     missing = headless.missing_tools(["x", "dbus", "a11y"])
-    try:
-        global a11y
-        import a11y
-    except ImportError as e:
-        missing.append(f"python3-pyatspi ({e})")
+    global a11y
+    a11y = headless.load_a11y(missing)
     if missing:
         print("SKIP: missing " + ", ".join(missing))
         return SKIP
 
-    shutil.rmtree(args.artifacts, ignore_errors=True)
-    os.makedirs(args.artifacts)
+    headless.fresh_folder(args.artifacts)
     scratch = tempfile.mkdtemp(prefix="bolachim-a11y.")
 
-    def give_up(signum, frame):
-        raise CheckFailed(f"watchdog: the run took longer than {WATCHDOG_SECONDS} s"
-                          if signum == signal.SIGALRM else f"stopped by signal {signum}")
-    signal.signal(signal.SIGALRM, give_up)
-    signal.signal(signal.SIGTERM, give_up)
-    signal.alarm(WATCHDOG_SECONDS)
+    headless.start_watchdog(WATCHDOG_SECONDS, CheckFailed)
 
     desktop = headless.Desktop(os.path.join(scratch, "desktop"), sound=False)
     os.makedirs(desktop.root)
@@ -183,9 +174,7 @@ def main():
     finally:
         signal.alarm(0)
         desktop.stop()
-        for name in os.listdir(desktop.root) if os.path.isdir(desktop.root) else []:
-            if name.endswith(".log"):
-                shutil.copy(os.path.join(desktop.root, name), args.artifacts)
+        desktop.keep_logs(args.artifacts)
         shutil.rmtree(scratch, ignore_errors=True)
 
     if failures:

@@ -979,26 +979,16 @@ def main():
              + headless.WINDOW_MANAGERS[args.wm])
     missing = headless.missing_tools(parts) + [t for t in ("xdotool", "cmake")
                                                if not shutil.which(t)]
-    try:
-        global a11y
-        import a11y
-    except ImportError as e:
-        missing.append(f"python3-pyatspi ({e})")
+    global a11y
+    a11y = headless.load_a11y(missing)
     if missing:
         print("SKIP: missing " + ", ".join(missing))
         return SKIP
 
-    shutil.rmtree(args.artifacts, ignore_errors=True)
-    os.makedirs(args.artifacts)
+    headless.fresh_folder(args.artifacts)
     scratch = tempfile.mkdtemp(prefix="bolachim-e2e.")
 
-    def give_up(signum, frame):
-        raise CheckFailed(f"watchdog: the run took longer than {WATCHDOG_SECONDS} s"
-                          if signum == signal.SIGALRM else f"stopped by signal {signum}")
-    signal.signal(signal.SIGALRM, give_up)
-    signal.signal(signal.SIGTERM, give_up)
-    signal.signal(signal.SIGINT, give_up)
-    signal.alarm(WATCHDOG_SECONDS)
+    headless.start_watchdog(WATCHDOG_SECONDS, CheckFailed, (signal.SIGTERM, signal.SIGINT))
 
     desktop = headless.Desktop(os.path.join(scratch, "desktop"), sound=args.sound, wm=args.wm,
                                framebuffer=True)
@@ -1029,9 +1019,7 @@ def main():
         survivors = desktop.stop()
         if survivors and session is not None:
             session.check(False, "still running after the run: " + ", ".join(survivors))
-        for name in os.listdir(desktop.root) if os.path.isdir(desktop.root) else []:
-            if name.endswith(".log"):
-                shutil.copy(os.path.join(desktop.root, name), args.artifacts)
+        desktop.keep_logs(args.artifacts)
         shutil.rmtree(scratch, ignore_errors=True)
 
     print(f"artefacts: {args.artifacts}")

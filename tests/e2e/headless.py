@@ -65,6 +65,35 @@ def missing_tools(parts):
     return missing
 
 
+def load_a11y(missing):
+    """The a11y module (AT-SPI through pyatspi), or None with the package it needs added to
+    `missing`."""
+    try:
+        import a11y
+        return a11y
+    except ImportError as e:
+        missing.append(f"python3-pyatspi ({e})")
+        return None
+
+
+def fresh_folder(path):
+    """`path` as a new, empty folder: whatever an earlier run left there is removed."""
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+
+
+def start_watchdog(seconds, failure, signals=(signal.SIGTERM,)):
+    """From now on the exception `failure` is raised when the run has lasted `seconds`, or when one
+    of `signals` arrives; signal.alarm(0) ends the watch."""
+    def give_up(signum, frame):
+        raise failure(f"watchdog: the run took longer than {seconds} s"
+                      if signum == signal.SIGALRM else f"stopped by signal {signum}")
+    signal.signal(signal.SIGALRM, give_up)
+    for sig in signals:
+        signal.signal(sig, give_up)
+    signal.alarm(seconds)
+
+
 def group_members(pgid):
     """Live processes (zombies aside) in a process group. Zombies are not counted: a killed
     helper that was re-parented waits for init to reap it, which some containers never do."""
@@ -326,6 +355,12 @@ class Desktop:
         if self._own_root:
             shutil.rmtree(self.root, ignore_errors=True)
         return survivors
+
+    def keep_logs(self, folder):
+        """Copies the logs of the desktop's processes (its *.log files) into `folder`."""
+        for name in os.listdir(self.root) if os.path.isdir(self.root) else []:
+            if name.endswith(".log"):
+                shutil.copy(os.path.join(self.root, name), folder)
 
     def __enter__(self):
         try:

@@ -29,19 +29,23 @@ inline void playRound(WholeProgram &p, int round)
         WholeProgram::key(box, Qt::Key_Return);
         WholeProgram::settle(); // the feedback, its pause and the next problem
     };
+    // Each practice screen in turn, and its button to the next one.
+    const struct
+    {
+        QString screen;
+        QString toNext;
+    } tour[] = {
+        { u"frmSomar"_s, u"cmdSub"_s },
+        { u"frmSub"_s, u"cmdSomar"_s },
+        { u"frmMulti"_s, u"Command2"_s },
+        { u"frmDiv"_s, u"cmdDiv"_s },
+    };
     const QString &answering = PracticeScreens[round % 4];
-    if (answering == u"frmSomar")
-        answerOn(u"frmSomar"_s);
-    press(u"frmSomar"_s, u"cmdSub"_s);
-    if (answering == u"frmSub")
-        answerOn(u"frmSub"_s);
-    press(u"frmSub"_s, u"cmdSomar"_s);
-    if (answering == u"frmMulti")
-        answerOn(u"frmMulti"_s);
-    press(u"frmMulti"_s, u"Command2"_s);
-    if (answering == u"frmDiv")
-        answerOn(u"frmDiv"_s);
-    press(u"frmDiv"_s, u"cmdDiv"_s);
+    for (const auto &[screen, toNext] : tour) {
+        if (answering == screen)
+            answerOn(screen);
+        press(screen, toNext);
+    }
     press(u"frmSomar"_s, u"cmdCalcular"_s);
     press(u"FrmCalcular"_s, u"Cmd7"_s);
     p.form(u"FrmCalcular"_s)->windowHandle()->close(); // the close box; frmSomar comes back

@@ -5,6 +5,8 @@
 // the child's name. The box is answered by a
 // small library loaded into the program (messageboxanswerer.cpp), which also records what it
 // showed.
+#include "tests/common/files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -14,22 +16,6 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-} // namespace
 
 class TestBrokenCharacter : public QObject
 {

@@ -350,11 +350,18 @@ private:
         WholeProgram::settle();
     }
 
-    void typeAnswer(const QString &screen)
+    // The answer box of `screen`, clicked; null when the click took it off the screen.
+    QLineEdit *clickAnswerBox(const QString &screen)
     {
         QPointer<QLineEdit> answer = m_program->answerBox(screen);
         WholeProgram::click(answer);
-        if (!answer || !answer->isVisible())
+        return answer && answer->isVisible() ? answer.data() : nullptr;
+    }
+
+    void typeAnswer(const QString &screen)
+    {
+        QPointer<QLineEdit> answer = clickAnswerBox(screen);
+        if (!answer)
             return;
         WholeProgram::key(answer, Qt::Key_A, Qt::ControlModifier); // the old answer is typed over
         if (!answer || !answer->isVisible())
@@ -379,9 +386,8 @@ private:
 
     void enterInAnswerBox(const QString &screen)
     {
-        QPointer<QLineEdit> answer = m_program->answerBox(screen);
-        WholeProgram::click(answer);
-        if (!answer || !answer->isVisible())
+        QPointer<QLineEdit> answer = clickAnswerBox(screen);
+        if (!answer)
             return;
         m_lastAction = u"Enter in the answer box"_s;
         WholeProgram::key(answer, chance(0.8) ? Qt::Key_Return : Qt::Key_Enter);

@@ -4,6 +4,7 @@
 #include "speech/agent.h"
 #include "speech/stagediagnostics.h"
 #include "tests/common/speechlog.h"
+#include "tests/speech/stagewidget.h"
 
 #include <QApplication>
 #include <QHash>
@@ -36,14 +37,6 @@ struct Screen
     speech::AgentControl *agent;
     speech::AgentCharacter *assistant;
 };
-
-QWidget *stageWidget(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == name)
-            return w;
-    return nullptr;
-}
 
 // A screen with a window of its own on view: a title, a row of boxes and a row of buttons, as
 // the practice screens have.

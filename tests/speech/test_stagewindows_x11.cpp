@@ -6,6 +6,7 @@
 #include "speech/agent.h"
 #include "speech/stagediagnostics.h"
 #include "tests/common/privatex.h"
+#include "tests/speech/stagewidget.h"
 
 #include <QApplication>
 #include <QTest>
@@ -18,14 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QWidget *stageWidget(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == name)
-            return w;
-    return nullptr;
-}
 
 // Another program on the same display.
 class OtherClient

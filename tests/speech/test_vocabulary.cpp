@@ -9,6 +9,7 @@
 #include "speech/characterfile/characterfile.h"
 #include "speech/reading/numberreading.h"
 #include "speech/voice.h"
+#include "tests/speech/brazilianvoice.h"
 
 #include <QTest>
 
@@ -144,11 +145,8 @@ class TestVocabulary : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QString reason;
-        if (!voice.initialize(&reason))
-            QSKIP(qPrintable(u"espeak-ng cannot speak on this machine: "_s + reason));
-        if (!voice.setLanguage(u"pt-br"_s))
-            QSKIP("espeak-ng has no Brazilian Portuguese voice here");
+        if (const QString cannot = startBrazilianVoice(voice); !cannot.isEmpty())
+            QSKIP(qPrintable(cannot));
         const speech::CharacterFileResult file =
                 speech::readCharacterFile(speech::builtInCharacterFolder() + u"/Snapper.acs"_s);
         QVERIFY2(file.ok(), qPrintable(file.error));

@@ -2,6 +2,7 @@
 #include "speech/voice.h"
 
 #include "speech/reading/numberreading.h"
+#include "tests/speech/brazilianvoice.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -20,11 +21,8 @@ class TestVoice : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QString reason;
-        if (!voice.initialize(&reason))
-            QSKIP(qPrintable(u"espeak-ng cannot speak on this machine: "_s + reason));
-        if (!voice.setLanguage(u"pt-br"_s))
-            QSKIP("espeak-ng has no Brazilian Portuguese voice here");
+        if (const QString cannot = startBrazilianVoice(voice); !cannot.isEmpty())
+            QSKIP(qPrintable(cannot));
     }
 
     // The real voice makes sound, and events that move the mouth and follow the words.
