@@ -39,6 +39,13 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = checkWindowSystem(argc, argv))
         return *status;
 
+    // The character's mouth and the balloon's words repaint small parts of their windows many
+    // times a second. Handed to the X server through shared memory, each such repaint first waits
+    // for the server to finish reading the one before (a round trip, and two threads woken);
+    // sent over the connection, parts this small cost less. The user's own choice is left alone.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+
     QApplication app(argc, argv);
     if (const std::optional<int> status = checkWindowSystemStarted())
         return *status;

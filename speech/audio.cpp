@@ -13,12 +13,12 @@ namespace speech {
 namespace {
 
 // The server's buffer: the voice is made far faster than it is played, so the server is handed
-// 400 ms at a time and asks for more 200 ms at a time (five wake-ups a second while speaking, not
-// fifty). Playback starts as soon as the first 20 ms are there. The position we report is the
-// server's own playback clock, latency included, so a larger buffer does not move the mouth away
-// from the sound.
-constexpr pa_usec_t bufferUs = 400'000;
-constexpr pa_usec_t requestUs = 200'000;
+// a second at a time and asks for more half a second at a time (two wake-ups a second while
+// speaking, not fifty). Playback starts as soon as the first 20 ms are there. The position we
+// report is the server's own playback clock, latency included, so a larger buffer does not move the
+// mouth away from the sound.
+constexpr pa_usec_t bufferUs = 1'000'000;
+constexpr pa_usec_t requestUs = 500'000;
 constexpr pa_usec_t startUs = 20'000;
 // A server that has not answered by then is treated as absent for this utterance.
 constexpr pa_usec_t connectTimeoutUs = 1'500'000;

@@ -675,11 +675,15 @@ int StagePrivate::msToNextChange(const Current &c, qint64 pos) const
 {
     constexpr qint64 guardMs = 500;
     qint64 next = c.durationMs > pos ? c.durationMs : pos + guardMs;
-    for (const auto &[events, at] :
-         { std::pair(&c.phonemes, c.phonemeAt), std::pair(&c.words, c.wordAt) }) {
-        if (at + 1 < events->size())
-            next = qMin<qint64>(next, events->at(at + 1).audioMs);
-    }
+    if (c.wordAt + 1 < c.words.size())
+        next = qMin<qint64>(next, c.words[c.wordAt + 1].audioMs);
+    // A phoneme that makes the mouth shape of the one before changes nothing on the screen.
+    qsizetype phoneme = c.phonemeAt + 1;
+    while (phoneme > 0 && phoneme < c.phonemes.size()
+           && c.phonemes[phoneme].viseme == c.phonemes[phoneme - 1].viseme)
+        ++phoneme;
+    if (phoneme < c.phonemes.size())
+        next = qMin<qint64>(next, c.phonemes[phoneme].audioMs);
     return int(std::clamp<qint64>(next - pos, 1, guardMs));
 }
 
