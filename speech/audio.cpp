@@ -377,7 +377,7 @@ struct AudioOutput::Private
 AudioOutput::AudioOutput(Listener &listener) : d(std::make_unique<Private>(listener))
 {
     // Without libpulse there is no server to play on: every utterance is silent.
-    if (!LoadSoundServerLibrary(&d->missing))
+    if (!loadSoundServerLibrary(&d->missing))
         return;
     d->loop = pa_threaded_mainloop_new();
     d->api = pa_threaded_mainloop_get_api(d->loop);

@@ -45,14 +45,14 @@ bool answer(const QString &failure, QString *problem)
 
 } // namespace
 
-bool LoadVoiceLibrary(QString *problem)
+bool loadVoiceLibrary(QString *problem)
 {
     static const QString failure =
             load("libespeak-ng.so.1", { BOLACHIM_ESPEAK_FUNCTIONS(BOLACHIM_SYMBOL) });
     return answer(failure, problem);
 }
 
-bool LoadSoundServerLibrary(QString *problem)
+bool loadSoundServerLibrary(QString *problem)
 {
     static const QString failure = load("libpulse.so.0", { BOLACHIM_PULSE_FUNCTIONS(BOLACHIM_SYMBOL) });
     return answer(failure, problem);

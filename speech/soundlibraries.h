@@ -77,8 +77,8 @@ BOLACHIM_PULSE_FUNCTIONS(BOLACHIM_DECLARE_FUNCTION)
 #undef BOLACHIM_DECLARE_FUNCTION
 
 // Loads libespeak-ng; false, with what went wrong in `problem`, when it cannot be loaded.
-bool LoadVoiceLibrary(QString *problem = nullptr);
+bool loadVoiceLibrary(QString *problem = nullptr);
 // Loads libpulse; false, with what went wrong in `problem`, when it cannot be loaded.
-bool LoadSoundServerLibrary(QString *problem = nullptr);
+bool loadSoundServerLibrary(QString *problem = nullptr);
 
 } // namespace speech

@@ -101,7 +101,7 @@ bool Voice::initialize(QString *reason)
         }
         m_owner = true;
     }
-    if (QString problem; !LoadVoiceLibrary(&problem)) {
+    if (QString problem; !loadVoiceLibrary(&problem)) {
         if (reason)
             *reason = u"espeak-ng could not be loaded (%1)"_s.arg(problem);
         return false;
