@@ -42,7 +42,8 @@ int main(int argc, char *argv[])
     // The character's mouth and the balloon's words repaint small parts of their windows many
     // times a second. Handed to the X server through shared memory, each such repaint first waits
     // for the server to finish reading the one before (a round trip, and two threads woken);
-    // sent over the connection, parts this small cost less. The user's own choice is left alone.
+    // sent over the connection, parts this small cost less. Set only when the user has not set it
+    // (Qt reads any value of it as "no shared memory").
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
 
