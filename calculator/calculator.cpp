@@ -5,6 +5,7 @@
 #include "calculator/calculatorwindow.h"
 #include "calculator/engine/engine.h"
 #include "calculator/logging.h"
+#include "core/lifecycle.h"
 #include "speech/agent.h"
 
 #include <QAbstractButton>
@@ -101,6 +102,10 @@ void FrmCalcular::connectKey(QAbstractButton *button, std::function<QStringList(
 {
     QObject::connect(button, &QAbstractButton::clicked, m_form,
                      [this, button, key = std::move(key), says] {
+                         // An access key presses its button a moment later: by then the child may
+                         // have switched the calculator off, or left the program.
+                         if (!isVisible() || programEnding())
+                             return;
                          const QStringList spoken = key(m_engine);
                          qCDebug(lcCalculator).noquote() << button->objectName() << "says" << spoken
                                                          << "shows" << m_engine.display();

@@ -137,6 +137,37 @@ private Q_SLOTS:
         QCOMPARE(p->visibleScreens(), QStringList{ u"frmMulti"_s });
     }
 
+    // A digit's access key presses its button a moment later; "&Off" clicked meanwhile takes the
+    // calculator off the screen first, and the child may even have left the program by then. The
+    // late press says nothing and leaves the display as it was.
+    void digitByItsAccessKeyAfterOff_data()
+    {
+        QTest::addColumn<bool>("leaveTheProgram");
+        QTest::newRow("back home") << false;
+        QTest::newRow("and the home window closed") << true;
+    }
+    void digitByItsAccessKeyAfterOff()
+    {
+        QFETCH(bool, leaveTheProgram);
+        start(u"frmSomar"_s);
+        WholeProgram::click(control(u"frmSomar"_s, u"cmdCalcular"_s));
+        WholeProgram::settle();
+        WholeProgram::key(p->form(u"FrmCalcular"_s), Qt::Key_1, Qt::AltModifier);
+        const qsizetype mark = p->spoken.size();
+        WholeProgram::click(control(u"FrmCalcular"_s, u"CmdOff"_s));
+        WholeProgram::settle();
+        if (leaveTheProgram) {
+            p->form(u"frmSomar"_s)->windowHandle()->close();
+            WholeProgram::settle();
+            QVERIFY(programEnding());
+        }
+        QTest::qWait(300);
+        WholeProgram::settle();
+
+        QCOMPARE(p->spoken.mid(mark), QStringList{});
+        QCOMPARE(p->control<QLabel>(u"FrmCalcular"_s, u"Display"_s)->text(), u"0"_s);
+    }
+
     // Keys typed after "&Off", still on their way to the calculator, reach nothing: the display is
     // as "&Off" left it, and nothing is said.
     void keysAfterOff()
