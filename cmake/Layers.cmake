@@ -9,6 +9,9 @@
 #     QtCore only, nothing that draws or sounds reaches them, and their tests link them alone;
 #   - a library of ours (outside tests/ and bench/) has no row.
 # To let a library use another, or to add one, edit its row here: the table is the layering.
+# A QtCore-only library also says so in its own CMakeLists.txt (bolachim_core_library), and the
+# two must agree; a target without a row, such as a library's resources, may be marked that way
+# alone, and is then checked for what it reaches.
 #
 # Each row: "<library> [QTCORE] : <what it may link, separated by blanks>".
 set(BOLACHIM_LAYERS
@@ -22,7 +25,7 @@ set(BOLACHIM_LAYERS
                                    bolachim_core Qt6::Widgets"
     # The speaking character.
     "bolachim_speech             : bolachim_reading bolachim_characterfile bolachim_app bolachim_core
-                                   Qt6::Widgets Qt6::Svg PkgConfig::XCB ${CMAKE_DL_LIBS}"
+                                   Qt6::Widgets Qt6::Svg Qt6::DBus PkgConfig::XCB ${CMAKE_DL_LIBS}"
     # The screens registry and the desktop.
     "bolachim_app                : bolachim_core Qt6::Widgets PkgConfig::XCB"
     # The program's icon, built in as a resource.
@@ -34,6 +37,13 @@ set(BOLACHIM_LAYERS
     "bolachim_characterfile QTCORE : bolachim_core"
     "bolachim_core QTCORE        : Qt6::Core"
 )
+
+set_property(GLOBAL PROPERTY BOLACHIM_CORE_LIBRARIES "")
+
+# Marks `target` as QtCore only (see above).
+function(bolachim_core_library target)
+    set_property(GLOBAL APPEND PROPERTY BOLACHIM_CORE_LIBRARIES ${target})
+endfunction()
 
 # What draws or sounds: never reached from a QTCORE library, directly or through another one.
 set(_bolachim_draws_or_sounds
@@ -130,6 +140,22 @@ function(bolachim_check_layers)
         separate_arguments(allowed_${library} UNIX_COMMAND "${CMAKE_MATCH_3}")
     endforeach()
 
+    # QtCore-only in its own CMakeLists.txt and in the table alike; marked there alone when it has
+    # no row.
+    get_property(marked GLOBAL PROPERTY BOLACHIM_CORE_LIBRARIES)
+    foreach(target IN LISTS marked)
+        if(target IN_LIST rows AND NOT target IN_LIST qtcore)
+            list(APPEND problems "${target} is marked QtCore only (bolachim_core_library) but its row is not")
+        elseif(NOT target IN_LIST rows)
+            list(APPEND qtcore ${target})
+        endif()
+    endforeach()
+    foreach(target IN LISTS qtcore)
+        if(target IN_LIST rows AND NOT target IN_LIST marked)
+            list(APPEND problems "${target}'s row says QtCore only: mark it so with bolachim_core_library()")
+        endif()
+    endforeach()
+
     _bolachim_own_targets(${CMAKE_SOURCE_DIR} own)
     foreach(target IN LISTS own)
         if(NOT target IN_LIST rows)
@@ -137,7 +163,18 @@ function(bolachim_check_layers)
         endif()
     endforeach()
 
-    list(LENGTH rows count)
+    # Marked QtCore only without a row: nothing that draws or sounds may be reached.
+    foreach(target IN LISTS qtcore)
+        if(NOT target IN_LIST rows AND TARGET ${target})
+            _bolachim_linked(${target} reached)
+            foreach(l IN LISTS reached)
+                if(l MATCHES "${_bolachim_draws_or_sounds}" OR (l IN_LIST rows AND NOT l IN_LIST qtcore))
+                    list(APPEND problems "${target} is a QtCore-only library but reaches ${l}")
+                endif()
+            endforeach()
+        endif()
+    endforeach()
+
     foreach(library IN LISTS rows)
         list(FIND rows ${library} level)
         # The row itself: only rows below it, and for a QtCore-only library only Qt Core and other
