@@ -414,16 +414,16 @@ class Session:
             self.check(began - due <= 0.5,
                        f"round {n}: the praise began {began - due:.2f} s after Enter"
                        f"{' and the announcement' if due > entered_at else ''}, not within 0.5 s")
-        # No question is asked while a praise is being said: each comes after the praise's end.
-        saying = None
+        # No question is asked while a praise is still to be said or being said: each comes after
+        # the end of the praise before it.
+        unsaid = []
         for _, kind, text in self.speech_events():
-            if kind == "utterance start":
-                saying = text
-            elif kind == "utterance end":
-                saying = None
-            elif kind == "speak" and text.startswith("Quanto é ") and saying is not None:
-                self.check(not saying.startswith("Correto"),
-                           f"{text!r} was asked while {saying!r} was being said")
+            if kind == "speak" and text.startswith("Correto"):
+                unsaid.append(text)
+            elif kind in ("utterance end", "skip") and text in unsaid:
+                unsaid.remove(text)
+            elif kind == "speak" and text.startswith("Quanto é ") and unsaid:
+                self.check(False, f"{text!r} was asked before {unsaid[0]!r} had been said")
         for n, typed, waited, lasted, question in timings:
             print(f"fast child, round {n}: Enter {typed:.2f} s after {question!r}; the praise "
                   f"began {waited:.2f} s after it was due and lasted {lasted:.2f} s", flush=True)
