@@ -6,9 +6,9 @@
 // as its Assistant, on which it sets LanguageID and calls Show, MoveTo and Speak. Speak queues the
 // text and returns at once; Stop takes back requests that have not begun, never the one being
 // spoken (a screen that is ahead of the voice drops what has gone stale); Cut also ends the one
-// being spoken, at its next word boundary (a question answered, a screen left). Behind these calls there
-// is one Stage per program: the one visible character window with its speech balloon, the one queue
-// of utterances in call order, the voice and the audio output. Releasing an AgentControl (its
+// being spoken, at its next word boundary (a question answered, a screen left). Behind these calls
+// there is one Stage per program: the one visible character window with its speech balloon, the one
+// queue of utterances in call order, the voice and the audio output. Releasing an AgentControl (its
 // window going away) drops its pending utterances and nobody else's. Nothing here knows any screen,
 // and nothing here makes its caller wait: the voice (libespeak-ng) and the sound server (libpulse)
 // are used on threads of their own, and without either the utterances still take their time, with

@@ -359,11 +359,13 @@ private Q_SLOTS:
         const QString announcement = u"Vamos brincar um pouco com Soma!"_s;
         if (duringWelcome) {
             QVERIFY(log.withPrefix(u"cut: "_s).isEmpty());
-            QCOMPARE(log.withPrefix(u"skip: "_s), QStringList{ u"skip: "_s + speech::jsonString(question) });
+            QCOMPARE(log.withPrefix(u"skip: "_s),
+                     QStringList{ u"skip: "_s + speech::jsonString(question) });
             QVERIFY(endedAt.contains(u"Olá Ana. Eu sou o Bolachim."_s));
             QCOMPARE(startedAt.value(feedback), endedAt.value(announcement));
         } else {
-            QCOMPARE(log.withPrefix(u"cut: "_s), QStringList{ u"cut: "_s + speech::jsonString(question) });
+            QCOMPARE(log.withPrefix(u"cut: "_s),
+                     QStringList{ u"cut: "_s + speech::jsonString(question) });
             QVERIFY2(startedAt.value(feedback, -1) - checkAt <= 500,
                      qPrintable(QString::number(startedAt.value(feedback, -1) - checkAt)));
         }

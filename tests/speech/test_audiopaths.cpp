@@ -151,7 +151,8 @@ private Q_SLOTS:
         const qsizetype atCut = speech::StageDiagnostics::balloonRevealed(stage);
         assistant->Cut(praise);
         assistant->Speak(u"Calculadora"_s);
-        QCOMPARE(capture->lines.filter(u"cut: "_s), QStringList{ u"cut: \"Correto, parabéns!\\r\\nRealmente 7 mais 2 é 9\""_s });
+        QCOMPARE(capture->lines.filter(u"cut: "_s),
+                 QStringList{ u"cut: \"Correto, parabéns!\\r\\nRealmente 7 mais 2 é 9\""_s });
         QElapsedTimer t;
         t.start();
         qsizetype shown = atCut;
@@ -163,8 +164,8 @@ private Q_SLOTS:
         // The word being said is said to its end (a word lasts well under a second); a word that
         // began between the last look and the cut may be the one.
         QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
-        const qsizetype nextWordEnd = text.indexOf(u' ', atCut + 1) < 0 ? text.size()
-                                                                         : text.indexOf(u' ', atCut + 1);
+        const qsizetype nextWordEnd =
+                text.indexOf(u' ', atCut + 1) < 0 ? text.size() : text.indexOf(u' ', atCut + 1);
         QVERIFY2(shown <= nextWordEnd && shown < text.size(),
                  qPrintable(u"%1 of %2 shown, %3 at the cut"_s.arg(shown).arg(text.size()).arg(atCut)));
         QCOMPARE(started.size(), 2);
