@@ -907,14 +907,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("sign");
         QTest::addColumn<qreal>("signPoints");
+        QTest::addColumn<QSize>("signSize");
         QTest::newRow("frmSomar") << u"frmSomar"_s << u"Somar"_s << QColor(255, 0, 0)
-                                  << QRect(127, 102, 312, 280) << u"SOMA"_s << u"+"_s << 18.0;
+                                  << QRect(127, 102, 312, 280) << u"SOMA"_s << u"+"_s << 18.0
+                                  << QSize(17, 25);
         QTest::newRow("frmSub") << u"frmSub"_s << u"Subtração"_s << QColor(0, 0, 192)
-                                << QRect(141, 41, 312, 281) << u"SUBTRAIR"_s << u"-"_s << 24.0;
+                                << QRect(141, 41, 312, 281) << u"SUBTRAIR"_s << u"-"_s << 24.0
+                                  << QSize(17, 41);
         QTest::newRow("frmMulti") << u"frmMulti"_s << u"Multiplicação"_s << QColor(0, 128, 0)
-                                  << QRect(150, 59, 314, 282) << u"MULTIPLICAÇÃO"_s << u"X"_s << 18.0;
+                                  << QRect(150, 59, 314, 282) << u"MULTIPLICAÇÃO"_s << u"X"_s << 18.0
+                                  << QSize(17, 25);
         QTest::newRow("frmDiv") << u"frmDiv"_s << u"Divisão"_s << QColor(192, 192, 0)
-                                << QRect(151, 89, 310, 281) << u"DIVISÃO"_s << u"/"_s << 18.0;
+                                << QRect(151, 89, 310, 281) << u"DIVISÃO"_s << u"/"_s << 18.0
+                                  << QSize(17, 25);
     }
     void appearance()
     {
@@ -925,6 +930,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, sign);
         QFETCH(qreal, signPoints);
+        QFETCH(QSize, signSize);
         WholeProgram p;
         p.showWithoutWelcome(screen);
         QWidget *form = p.form(screen);
@@ -949,6 +955,7 @@ private Q_SLOTS:
                  form->palette().color(QPalette::Button));
         QCOMPARE(p.control<QLabel>(screen, u"lblMais"_s)->text(), sign);
         QCOMPARE(p.control<QLabel>(screen, u"lblMais"_s)->font().pointSizeF(), signPoints);
+        QCOMPARE(p.control<QLabel>(screen, u"lblMais"_s)->size(), signSize);
         QCOMPARE(p.control<QLabel>(screen, u"lblIgual"_s)->text(), u"="_s);
         QCOMPARE(p.control<QLabel>(screen, u"lblIgual"_s)->font().pointSizeF(), 18.0);
 

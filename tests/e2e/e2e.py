@@ -6,8 +6,10 @@ Installs the build into a staging root (DESTDIR), starts a private desktop (Xvfb
 window manager and a compositor, D-Bus, AT-SPI and, with --sound, PulseAudio with
 a null sink) and plays one session as a child would, with the real pointer and keyboard (xdotool):
 
-- the welcome: types a name into the name box; answers one addition right and one wrong, reading
-  the operand boxes (minimising the window while the correction is said);
+- the welcome: types a name into the name box; answers five additions right, each half a second
+  after it was asked (the praise must begin at once, the next question only once it has been
+  said); answers one addition right and one wrong, reading the operand boxes (minimising the
+  window while the correction is said);
 - the calculator: 7 + 5, a burst of 15 keys within 1.5 s, 100 ÷ 7; "Off" leads back home;
 - a tour of the other practice screens (subtraction, multiplication, division, and back to the
   addition screen): a drag of the character on one, a click on it to hear again on another;
@@ -1013,6 +1015,17 @@ class Session:
         results = [t for t in skipped if t.startswith(" ") or "ao quadrado" in t
                    or t.startswith("Raiz quadrada de")]
         self.check(not results, f"results were dropped unheard: {results!r}")
+        # A sentence cut (a question answered, a screen left) ends at its next word: within the
+        # longest word's time.
+        events = self.speech_events()
+        for i, (t, kind, text) in enumerate(events):
+            if kind != "cut":
+                continue
+            end = next((t2 for t2, k2, x2 in events[i:] if k2 == "utterance end" and x2 == text),
+                       None)
+            self.check(end is not None and end - t <= 1.2,
+                       f"{text!r} went on {'to no end' if end is None else f'{end - t:.2f} s'} "
+                       "after it was cut")
         spoken = self.utterances()
         if not self.recording:
             return
