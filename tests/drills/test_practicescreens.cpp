@@ -913,13 +913,13 @@ private Q_SLOTS:
                                   << QSize(17, 25);
         QTest::newRow("frmSub") << u"frmSub"_s << u"Subtração"_s << QColor(0, 0, 192)
                                 << QRect(141, 41, 312, 281) << u"SUBTRAIR"_s << u"-"_s << 24.0
-                                  << QSize(17, 41);
+                                << QSize(17, 41);
         QTest::newRow("frmMulti") << u"frmMulti"_s << u"Multiplicação"_s << QColor(0, 128, 0)
-                                  << QRect(150, 59, 314, 282) << u"MULTIPLICAÇÃO"_s << u"X"_s << 18.0
-                                  << QSize(17, 25);
+                                  << QRect(150, 59, 314, 282) << u"MULTIPLICAÇÃO"_s << u"X"_s
+                                  << 18.0 << QSize(17, 25);
         QTest::newRow("frmDiv") << u"frmDiv"_s << u"Divisão"_s << QColor(192, 192, 0)
                                 << QRect(151, 89, 310, 281) << u"DIVISÃO"_s << u"/"_s << 18.0
-                                  << QSize(17, 25);
+                                << QSize(17, 25);
     }
     void appearance()
     {
