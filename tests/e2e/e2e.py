@@ -1016,14 +1016,14 @@ class Session:
                    or t.startswith("Raiz quadrada de")]
         self.check(not results, f"results were dropped unheard: {results!r}")
         # A sentence cut (a question answered, a screen left) ends at its next word: within the
-        # longest word's time.
+        # longest word's time ("Multiplicação!" takes about 1.6 s).
         events = self.speech_events()
         for i, (t, kind, text) in enumerate(events):
             if kind != "cut":
                 continue
             end = next((t2 for t2, k2, x2 in events[i:] if k2 == "utterance end" and x2 == text),
                        None)
-            self.check(end is not None and end - t <= 1.2,
+            self.check(end is not None and end - t <= 2.0,
                        f"{text!r} went on {'to no end' if end is None else f'{end - t:.2f} s'} "
                        "after it was cut")
         spoken = self.utterances()
