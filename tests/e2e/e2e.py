@@ -992,9 +992,9 @@ class Session:
         return text
 
     def check_utterances(self):
-        """Every request was spoken to its end in the order asked, or dropped while it waited
-        (and then only a calculator key's word, never a result); with sound, sound reached the
-        null sink while each was being spoken."""
+        """Every request was spoken in the order asked, to its end or, when cut, to the end of a
+        word, or dropped while it waited (and then never a result, but by a screen closed); with
+        sound, sound reached the null sink while each was being spoken."""
         waiting, problems = self.replay_queue()
         self.check(not problems, "the speech log breaks the queue's order:\n  " +
                    "\n  ".join(problems))
