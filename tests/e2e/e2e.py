@@ -993,7 +993,7 @@ class Session:
 
     def check_utterances(self):
         """Every request was spoken in the order asked, to its end or, when cut, to the end of a
-        word, or dropped while it waited (and then never a result, but by a screen closed); with
+        word, or dropped while it waited (never a result, unless its screen was closed); with
         sound, sound reached the null sink while each was being spoken."""
         waiting, problems = self.replay_queue()
         self.check(not problems, "the speech log breaks the queue's order:\n  " +
