@@ -307,6 +307,8 @@ private Q_SLOTS:
                  (QStringList{ expectedFeedback, p.questionOnView(screen, facts(screen).word) }));
         QVERIFY(answerBox->text().isEmpty());
         QCOMPARE(p.form(screen)->focusWidget(), answerBox);
+        // A screen reader tells the problem with the box that has the focus.
+        QCOMPARE(answerBox->accessibleDescription(), p.questionOnView(screen, facts(screen).word));
     }
 
     // A feedback that is still being said when its five seconds are over is heard to its end
