@@ -59,7 +59,8 @@ namespace {
 class AnnouncementAccessible : public QAccessibleWidget
 {
 public:
-    explicit AnnouncementAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Notification) { }
+    explicit AnnouncementAccessible(QWidget *w)
+        : QAccessibleWidget(w, QAccessible::Notification) { }
     QString text(QAccessible::Text t) const override
     {
         return t == QAccessible::Name ? QString() : QAccessibleWidget::text(t);
