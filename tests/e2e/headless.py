@@ -28,6 +28,7 @@ REQUIRED_TOOLS = {
     "dbus": ["dbus-daemon", "dbus-send"],
     "a11y": ["/usr/libexec/at-spi-bus-launcher", "/usr/libexec/at-spi2-registryd"],
     "sound": ["pulseaudio", "pactl", "parec"],
+    "pipewire": ["pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec"],
     "openbox": ["openbox", "xprop"],
     "picom": ["picom"],
     "xfwm4": ["xfwm4", "xprop"],
@@ -46,6 +47,14 @@ WINDOW_MANAGERS = {
 # The private sound server every test and benchmark starts.
 PRIVATE_PULSEAUDIO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common",
                                   "private-pulseaudio")
+# The same with PipeWire, GNOME's sound server, when BOLACHIM_SOUND_SERVER=pipewire.
+PRIVATE_PIPEWIRE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common",
+                                "private-pipewire")
+
+
+def sound_server():
+    """The sound server tests and benchmarks start: "pulseaudio" (the default) or "pipewire"."""
+    return os.environ.get("BOLACHIM_SOUND_SERVER", "pulseaudio")
 
 
 # A speak request in the program's speech log: the text is a JSON string.
@@ -234,7 +243,9 @@ class Desktop:
             self._start_xfwm4()
         if self.a11y:
             self._start_a11y()
-        if self.sound:
+        if self.sound and sound_server() == "pipewire":
+            self._start_pipewire()
+        elif self.sound:
             self._start_pulse()
         else:
             # A socket that does not exist: the program finds no sound server at all.
@@ -329,6 +340,18 @@ class Desktop:
         wait_until(lambda: self.pactl("info").returncode == 0, 15, "the sound server")
         self.pactl("set-default-sink", "testsink")
 
+    def _start_pipewire(self):
+        # Needs the session bus (wireplumber links the streams to the sink through it).
+        runtime = os.path.join(self.root, "runtime")
+        self.env["PULSE_SERVER"] = "unix:" + os.path.join(runtime, "pulse", "native")
+        self.spawn("pipewire", [PRIVATE_PIPEWIRE, runtime])
+        wait_until(lambda: self.pactl("info").returncode == 0, 15, "the sound server")
+        self.pactl("load-module", "module-null-sink", "sink_name=testsink", "rate=48000",
+                   "channels=1")
+        wait_until(lambda: "testsink" in self.pactl("list", "short", "sinks").stdout, 15,
+                   "the null sink")
+        self.pactl("set-default-sink", "testsink")
+
     def record(self, path=None):
         """Records the null sink's monitor until Recording.stop(). The recorder asks for 10 ms
         latency, which also keeps the null sink rendering in small blocks: without such a reader
@@ -340,6 +363,18 @@ class Desktop:
                           stdout=subprocess.PIPE,
                           stderr=open(os.path.join(self.root, "parec.log"), "ab"))
         return Recording(self, proc, path)
+
+    def record_unobtrusively(self, path=None):
+        """As record(), on PipeWire only, through a recorder that asks for PipeWire's largest
+        buffer: it leaves the server's period to the program's own stream, as when the program
+        plays alone, and still hears each period as it is made (every PipeWire node runs once a
+        period, whatever its own buffer)."""
+        proc = self.spawn("pw-record", ["pw-record", "--target", "testsink", "--latency", "2048",
+                                        "-P", "{ stream.capture.sink = true }", "--rate", "48000",
+                                        "--channels", "1", "--format", "s16", "-"],
+                          stdout=subprocess.PIPE,
+                          stderr=open(os.path.join(self.root, "pw-record.log"), "ab"))
+        return Recording(self, proc, path, header=True)
 
     def stop(self):
         """Stops every process started here, last first; returns the names of any whose process
@@ -520,8 +555,9 @@ def selection_owner(display, selection):
 class Recording:
     RATE = 48000
 
-    def __init__(self, desktop, proc, path):
+    def __init__(self, desktop, proc, path, header=False):
         self.desktop, self.proc, self.path = desktop, proc, path
+        self._header = header  # the stream starts with a WAV header (pw-record), skipped
         self.blocks = []  # (arrival time, array of samples)
         self._lock = threading.Lock()
         self._thread = threading.Thread(target=self._run, daemon=True)
@@ -536,6 +572,15 @@ class Recording:
                 break
             now = time.monotonic()
             pending += chunk
+            if self._header:
+                if len(pending) < 4:
+                    continue
+                if pending.startswith(b"RIFF"):
+                    at = pending.find(b"data", 12)
+                    if at < 0 or len(pending) < at + 8:
+                        continue
+                    pending = pending[at + 8:]
+                self._header = False
             whole = len(pending) // 2 * 2
             samples = array.array("h", pending[:whole])
             pending = pending[whole:]
