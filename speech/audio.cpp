@@ -20,12 +20,12 @@ namespace {
 constexpr pa_usec_t bufferUs = 1'000'000;
 constexpr pa_usec_t requestUs = 500'000;
 constexpr pa_usec_t startUs = 20'000;
-// A server sets its own latency after the buffer asked for: PipeWire runs its whole graph at the
-// period that a one-second buffer allows (43 ms when the program plays alone), and a key's word
-// would come that much later. Each stream therefore starts with a buffer of a few periods of
-// 10 ms, and asks for the large one once its first sound is out.
-constexpr pa_usec_t startBufferUs = 40'000;
-constexpr pa_usec_t startRequestUs = 10'000;
+// The latency the voice asks of the server itself, beyond that buffer, for a key's word to be heard
+// at once. PulseAudio and PipeWire (pipewire-pulse) both take half of what the buffer holds beyond
+// two requests as the stream's own latency (PA_STREAM_ADJUST_LATENCY); with a buffer of just two
+// requests they take a whole request, 500 ms, and PipeWire, which runs its whole graph at the
+// period its streams ask for, ran at its longest (43 ms) whenever the program played alone.
+constexpr pa_usec_t serverLatencyUs = 10'000;
 // A server that has not answered by then is treated as absent for this utterance.
 constexpr pa_usec_t connectTimeoutUs = 1'500'000;
 // How often the playback clock is asked for (a round trip to the server): often while the sound
@@ -77,7 +77,6 @@ struct AudioOutput::Private
         int positionReadings = 0;
         bool ended = false;
         bool started = false;
-        bool largeBuffer = false; // asked for bufferUs, once the sound is out
         pa_stream *stream = nullptr;
         pa_operation *drain = nullptr;
         pa_time_event *positionTimer = nullptr;
@@ -87,9 +86,8 @@ struct AudioOutput::Private
     struct Position
     {
         quint64 seq = 0;
-        qint64 us = 0; // played at atNs; negative while the first sample is still on its way
+        qint64 us = 0; // played at atNs
         qint64 atNs = 0;
-        bool known = false; // the server has told where it is
         bool running = false; // the clock moved between the last two readings
         qint64 endUs = 0; // all that has been handed over: the clock stops there
     };
@@ -99,8 +97,7 @@ struct AudioOutput::Private
     void setPosition(qint64 us, bool running)
     {
         std::lock_guard lock(positionLock);
-        position.running = running && (!position.known || us > position.us);
-        position.known = true;
+        position.running = running && us > position.us;
         position.us = us;
         position.atNs = steadyNs();
         position.endUs = cur.rate > 0 ? cur.writtenBytes * 500'000 / cur.rate : 0;
@@ -110,47 +107,16 @@ struct AudioOutput::Private
         std::lock_guard lock(positionLock);
         if (position.seq != seq)
             return 0;
-        if (!position.known)
-            return -1000; // not heard yet; asked for at the first write
         qint64 us = position.us;
         if (position.running)
             us += (steadyNs() - position.atNs) / 1000;
         return qMin(us, qMax(position.us, position.endUs));
     }
-    // Where the sound that is heard now is: what the server has read from the stream, less what is
-    // still in the server on its way out (its reported latency), the reply's own age added. This
-    // runs negative while the first sample is still on its way (pa_stream_get_time() stops at 0).
     void readPosition(bool running)
     {
-        const pa_timing_info *t = cur.stream ? pa_stream_get_timing_info(cur.stream) : nullptr;
-        if (!t || cur.rate <= 0)
-            return;
-        const qint64 read = qMax<int64_t>(0, t->read_index) * 500'000 / cur.rate;
-        const qint64 transport = t->playing ? qint64(t->transport_usec) : 0;
-        setPosition(read + transport - qint64(t->sink_usec), running && t->playing);
-        if (!cur.largeBuffer && position.us > 0)
-            askForLargeBuffer();
-    }
-
-    void askForLargeBuffer()
-    {
-        cur.largeBuffer = true;
-        const pa_sample_spec format{ PA_SAMPLE_S16LE, uint32_t(cur.rate), 1 };
-        const pa_buffer_attr attr = bufferAttributes(format, bufferUs, requestUs);
-        if (pa_operation *o = pa_stream_set_buffer_attr(cur.stream, &attr, nullptr, nullptr))
-            pa_operation_unref(o);
-    }
-
-    static pa_buffer_attr bufferAttributes(const pa_sample_spec &format, pa_usec_t buffer,
-                                           pa_usec_t request)
-    {
-        pa_buffer_attr attr;
-        attr.maxlength = uint32_t(-1);
-        attr.tlength = uint32_t(pa_usec_to_bytes(buffer, &format));
-        attr.prebuf = uint32_t(pa_usec_to_bytes(startUs, &format));
-        attr.minreq = uint32_t(pa_usec_to_bytes(request, &format));
-        attr.fragsize = uint32_t(-1);
-        return attr;
+        pa_usec_t t = 0;
+        if (cur.stream && pa_stream_get_time(cur.stream, &t) >= 0)
+            setPosition(qint64(t), running);
     }
 
     void setState(State s, const QString &detail)
@@ -221,7 +187,7 @@ struct AudioOutput::Private
             return;
         const quint64 seq = cur.seq;
         const bool started = cur.started;
-        const qint64 at = qMax<qint64>(0, playedNow(seq));
+        const qint64 at = playedNow(seq);
         clearCurrent();
         if (started)
             listener.audioLost(seq, at);
@@ -256,7 +222,13 @@ struct AudioOutput::Private
         }
         pa_stream_set_state_callback(cur.stream, &Private::onStreamState, this);
         pa_stream_set_write_callback(cur.stream, &Private::onStreamWrite, this);
-        const pa_buffer_attr attr = bufferAttributes(format, startBufferUs, startRequestUs);
+        pa_buffer_attr attr;
+        attr.maxlength = uint32_t(-1);
+        static_assert(bufferUs == 2 * requestUs);
+        attr.tlength = uint32_t(pa_usec_to_bytes(bufferUs + 2 * serverLatencyUs, &format));
+        attr.prebuf = uint32_t(pa_usec_to_bytes(startUs, &format));
+        attr.minreq = uint32_t(pa_usec_to_bytes(requestUs, &format));
+        attr.fragsize = uint32_t(-1);
         // Timing updates are asked for by the position timer alone: libpulse's own ones would add a
         // round trip to every write.
         const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING);
@@ -286,9 +258,6 @@ struct AudioOutput::Private
                 if (!cur.started) {
                     cur.started = true;
                     listener.audioPlaying(cur.seq, steadyNs());
-                    // Where the server is, as soon as it can say.
-                    if (pa_operation *o = pa_stream_update_timing_info(cur.stream, &Private::onTimingInfo, this))
-                        pa_operation_unref(o);
                 }
                 // Keep the buffer from growing with what has been handed over already.
                 if (cur.written > 256 * 1024) {

@@ -364,18 +364,6 @@ class Desktop:
                           stderr=open(os.path.join(self.root, "parec.log"), "ab"))
         return Recording(self, proc, path)
 
-    def record_unobtrusively(self, path=None):
-        """As record(), on PipeWire only, through a recorder that asks for PipeWire's largest
-        buffer: it leaves the server's period to the program's own stream, as when the program
-        plays alone, and still hears each period as it is made (every PipeWire node runs once a
-        period, whatever its own buffer)."""
-        proc = self.spawn("pw-record", ["pw-record", "--target", "testsink", "--latency", "2048",
-                                        "-P", "{ stream.capture.sink = true }", "--rate", "48000",
-                                        "--channels", "1", "--format", "s16", "-"],
-                          stdout=subprocess.PIPE,
-                          stderr=open(os.path.join(self.root, "pw-record.log"), "ab"))
-        return Recording(self, proc, path, header=True)
-
     def stop(self):
         """Stops every process started here, last first; returns the names of any whose process
         group could not be emptied."""
@@ -555,9 +543,8 @@ def selection_owner(display, selection):
 class Recording:
     RATE = 48000
 
-    def __init__(self, desktop, proc, path, header=False):
+    def __init__(self, desktop, proc, path):
         self.desktop, self.proc, self.path = desktop, proc, path
-        self._header = header  # the stream starts with a WAV header (pw-record), skipped
         self.blocks = []  # (arrival time, array of samples)
         self._lock = threading.Lock()
         self._thread = threading.Thread(target=self._run, daemon=True)
@@ -572,15 +559,6 @@ class Recording:
                 break
             now = time.monotonic()
             pending += chunk
-            if self._header:
-                if len(pending) < 4:
-                    continue
-                if pending.startswith(b"RIFF"):
-                    at = pending.find(b"data", 12)
-                    if at < 0 or len(pending) < at + 8:
-                        continue
-                    pending = pending[at + 8:]
-                self._header = False
             whole = len(pending) // 2 * 2
             samples = array.array("h", pending[:whole])
             pending = pending[whole:]
