@@ -52,8 +52,8 @@ void sayOneSentence()
     if (!espeak || !pulse)
         return;
     using Callback = int (*)(short *, int, void *);
-    auto initialize = reinterpret_cast<int (*)(int, int, const char *, int)>(
-            dlsym(espeak, "espeak_Initialize"));
+    auto initialize =
+            reinterpret_cast<int (*)(int, int, const char *, int)>(dlsym(espeak, "espeak_Initialize"));
     auto setCallback = reinterpret_cast<void (*)(Callback)>(dlsym(espeak, "espeak_SetSynthCallback"));
     auto setVoice = reinterpret_cast<int (*)(const char *)>(dlsym(espeak, "espeak_SetVoiceByName"));
     auto synth = reinterpret_cast<int (*)(const void *, size_t, unsigned, int, unsigned, unsigned,
@@ -64,9 +64,9 @@ void sayOneSentence()
         uint32_t rate;
         uint8_t channels;
     };
-    auto open = reinterpret_cast<void *(*)(const char *, const char *, int, const char *,
-                                           const char *, const Spec *, const void *, const void *,
-                                           int *)>(dlsym(pulse, "pa_simple_new"));
+    auto open = reinterpret_cast<void *(*)(const char *, const char *, int, const char *, const char *,
+                                           const Spec *, const void *, const void *, int *)>(
+            dlsym(pulse, "pa_simple_new"));
     auto write = reinterpret_cast<int (*)(void *, const void *, size_t, int *)>(
             dlsym(pulse, "pa_simple_write"));
     auto drain = reinterpret_cast<int (*)(void *, int *)>(dlsym(pulse, "pa_simple_drain"));
@@ -90,8 +90,8 @@ void sayOneSentence()
     const Spec spec{ 3 /* PA_SAMPLE_S16LE */, uint32_t(rate), 1 };
     int error = 0;
     // PA_STREAM_PLAYBACK (1)
-    void *stream = open(nullptr, "bench_form_floor", 1, nullptr, "voice", &spec, nullptr, nullptr,
-                        &error);
+    void *stream =
+            open(nullptr, "bench_form_floor", 1, nullptr, "voice", &spec, nullptr, nullptr, &error);
     if (!stream)
         return;
     write(stream, pcm.data(), pcm.size() * sizeof(short), &error);
@@ -134,8 +134,8 @@ int main(int argc, char *argv[])
                          [display] { display->setText(display->text() + QLatin1Char('7')); });
         QTextStream(stdout) << "key " << calc.Cmd7->x() << ' ' << calc.Cmd7->y() << ' '
                             << calc.Cmd7->width() << ' ' << calc.Cmd7->height() << "\ndisplay "
-                            << display->x() << ' ' << display->y() << ' ' << display->width()
-                            << ' ' << display->height() << Qt::endl;
+                            << display->x() << ' ' << display->y() << ' ' << display->width() << ' '
+                            << display->height() << Qt::endl;
     } else {
         somar.setupUi(&window);
         applyFractionalPointSizes(&window);
