@@ -35,7 +35,8 @@ DisplayFit DisplayFonts::fit(const QString &text, const QFont &font, int width)
     if (m_sizes.empty() || font != m_font) {
         m_font = font;
         m_largest = qMax(DisplayFloorPixels, QFontInfo(font).pixelSize());
-        m_sizes.assign(size_t(m_largest - DisplayFloorPixels + 1), std::nullopt);
+        const int sizes = m_largest - DisplayFloorPixels + 1;
+        m_sizes.assign(size_t(sizes), std::nullopt);
     }
     if (text.size() * DisplayFloorPixels * NarrowestCharacter <= width) {
         for (int pixels = m_largest; pixels >= DisplayFloorPixels; --pixels) {
