@@ -1012,4 +1012,9 @@ qsizetype StageDiagnostics::balloonRevealed(const Stage &stage)
     return stage.d->balloon && stage.d->balloon->isUp() ? stage.d->balloon->revealed() : 0;
 }
 
+bool StageDiagnostics::begun(const Stage &stage)
+{
+    return stage.d->current && stage.d->current->mode != StagePrivate::Current::Mode::Waiting;
+}
+
 } // namespace speech
