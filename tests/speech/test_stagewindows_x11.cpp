@@ -80,6 +80,22 @@ QRect artOf(const QWidget *character)
     return character->geometry().adjusted(14, 14, -14, -14);
 }
 
+// Every place a window is moved to, in turn.
+class Moves : public QObject
+{
+public:
+    explicit Moves(QWidget *w) { w->installEventFilter(this); }
+    QList<QRect> seen;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move)
+            seen << static_cast<QWidget *>(watched)->geometry();
+        return false;
+    }
+};
+
 } // namespace
 
 class TestStageWindowsX11 : public QObject
@@ -193,13 +209,18 @@ private Q_SLOTS:
             xrandr(m_display, { u"--output"_s, u"screen"_s, u"--mode"_s, u"1280x1024"_s });
         });
         QSignalSpy changed(display, &QScreen::availableGeometryChanged);
+        const Moves moves(character);
         QVERIFY(xrandr(m_display, { u"--output"_s, u"screen"_s, u"--mode"_s, u"800x600"_s }));
         QTRY_VERIFY(!changed.isEmpty());
         const QRect small = display->availableGeometry();
         QCOMPARE(small.size(), QSize(800, 600));
-        // At once: without a glide in from where it was.
-        QTRY_VERIFY_WITH_TIMEOUT(small.contains(artOf(character)), 250);
-        QCOMPARE(artOf(character).topLeft(), small.bottomRight() + QPoint(1, 1) - QPoint(150, 150));
+        QTRY_COMPARE(artOf(character).topLeft(), small.bottomRight() + QPoint(1, 1) - QPoint(150, 150));
+        // At once: no glide in from where it was, through places off the screen (the X server may
+        // still confirm the place it stood before).
+        for (const QRect &r : moves.seen)
+            QVERIFY2(r.topLeft() == corner - QPoint(14, 14)
+                             || small.contains(r.adjusted(14, 14, -14, -14)),
+                     qPrintable(QDebug::toString(r)));
         QTRY_VERIFY2(small.contains(balloon->geometry()),
                      qPrintable(QDebug::toString(balloon->geometry())));
         QVERIFY(balloon->isVisible());
