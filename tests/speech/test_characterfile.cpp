@@ -2,6 +2,7 @@
 #include "core/lifecycle.h"
 #include "speech/agent.h"
 #include "speech/characterfile/characterfile.h"
+#include "tests/common/files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,8 +16,6 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
-
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -53,9 +52,7 @@ QByteArray bytes(const QJsonObject &o)
 
 void write(const QString &path, const QByteArray &data)
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
+    QVERIFY(writeFile(path, data));
 }
 
 } // namespace
@@ -294,6 +291,40 @@ private Q_SLOTS:
         QVERIFY(character);
         character->Show();
         character->MoveTo(10, 10);
+    }
+
+    // Something other than a character file under its name, in the first folder looked in: it is
+    // reported as a broken copy, not passed over for the built-in one.
+    void brokenCopiesAreReported_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("folder") << u"folder"_s << u"é uma pasta"_s;
+        QTest::newRow("FIFO") << u"FIFO"_s << u"é um FIFO"_s;
+        QTest::newRow("link to /dev/zero") << u"link to /dev/zero"_s << u"é um dispositivo"_s;
+        QTest::newRow("dangling link") << u"dangling link"_s << u"algo que não existe"_s;
+        QTest::newRow("oversized") << u"oversized"_s << u"grande demais"_s;
+    }
+    void brokenCopiesAreReported()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, problem);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"Snapper.acs"_s);
+        QVERIFY(makeOddFile(path, kind, 16 * 1024 * 1024 + 1));
+        QCOMPARE(speech::resolveLoadKey(u"Snapper.acs"_s, { folder.path() }).path, path);
+
+        QList<speech::LoadFailure> reports;
+        speech::Stage stage({ .window = false,
+                              .voice = false,
+                              .characterFolders = { folder.path() },
+                              .loadFailed = [&](const speech::LoadFailure &f) { reports.append(f); } });
+        QObject window;
+        speech::AgentControl agent(stage, &window);
+        agent.Characters.Load(u"Snapper"_s, u"Snapper.acs"_s);
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports[0].file, path);
+        QVERIFY2(reports[0].problem.contains(problem), qPrintable(reports[0].problem));
     }
 
     // A character whose body names a FIFO and a picture beside the program's working folder: the
