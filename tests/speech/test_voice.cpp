@@ -95,6 +95,35 @@ private Q_SLOTS:
         QCOMPARE(words.size(), 6);
     }
 
+    // A control character in a text, a NUL above all, is a blank to the voice: the whole greeting
+    // of a name pasted with one is heard, as the balloon shows it.
+    void controlCharactersDoNotCutTheText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("NUL") << u"Ana"_s + QChar(0) + u"Bia"_s;
+        QTest::newRow("escape") << u"Ana\u001bBia"_s;
+        QTest::newRow("line break") << u"Ana\nBia"_s;
+        QTest::newRow("bell and a C1 control") << u"Ana\u0007\u009bBia"_s;
+    }
+    void controlCharactersDoNotCutTheText()
+    {
+        QFETCH(QString, name);
+        const QString greeting = u"Olá "_s + name + u". Eu sou o Bolachim."_s;
+        const speech::Reading reading = speech::readAloud(greeting);
+        QVERIFY(reading.text.contains(name));
+        QStringList words;
+        voice.synthesize(reading.text, [&](const qint16 *, int, const QList<speech::VoiceEvent> &events) {
+            for (const speech::VoiceEvent &e : events)
+                if (e.kind == speech::VoiceEvent::Word)
+                    words << reading.text.mid(e.textPosition, e.textLength);
+            return true;
+        });
+        QCOMPARE(words.mid(1, 2), QStringList({ u"Ana"_s, u"Bia"_s }));
+        QCOMPARE(words.last(), u"Bolachim"_s);
+        // Said as the same name with a blank, without a sound of its own.
+        QCOMPARE(voice.phonemes(reading.text), voice.phonemes(u"Olá Ana Bia. Eu sou o Bolachim."_s));
+    }
+
     void stopsWhenAsked()
     {
         int chunks = 0;
