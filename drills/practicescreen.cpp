@@ -4,6 +4,7 @@
 #include "app/contrast.h"
 #include "core/funcoes.h"
 #include "core/lifecycle.h"
+#include "core/logging.h"
 #include "core/pause.h"
 #include "drills/credits.h"
 #include "drills/pastes.h"
@@ -287,7 +288,8 @@ void PracticeScreen::CheckAnswer()
     const double first = Funcoes::FirstOperand;
     const double second = Funcoes::SecondOperand;
     const bool right = answerIsRight(m_info.operation, first, second, answer);
-    qCDebug(lcDrills).noquote() << name() << "answer" << answer << (right ? "right" : "wrong");
+    qCDebug(lcDrills).noquote() << name() << "answer" << jsonString(answer)
+                                << (right ? "right" : "wrong");
     const speech::RequestId feedback = speak(right ? praiseText(m_info.operation, first, second)
                                                    : correctionText(m_info.operation, first, second));
 
