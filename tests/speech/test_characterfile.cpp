@@ -194,7 +194,8 @@ private Q_SLOTS:
     void referencesInsideTheLayer()
     {
         QJsonObject c = goodCharacter(u"Snapper"_s);
-        c[u"body"_s] = u"<svg xmlns=\"http://www.w3.org/2000/svg\" "
+        c[u"body"_s] = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- ours -->"
+                       u"<svg xmlns=\"http://www.w3.org/2000/svg\" "
                        u"xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"0 0 10 10\">"
                        u"<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"red\"/>"
                        u"</linearGradient><linearGradient id=\"h\" xlink:href=\"#g\"/>"
