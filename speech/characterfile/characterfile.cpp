@@ -72,10 +72,8 @@ QString svgProblem(const QByteArray &svg, const QString &where)
     bool inStyle = false;
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
-        case QXmlStreamReader::DTD:
-            return outside(xml.text().trimmed());
-        case QXmlStreamReader::EntityReference:
-            return outside(u'&' + xml.name().toString() + u';');
+        case QXmlStreamReader::DTD: return outside(xml.text().trimmed());
+        case QXmlStreamReader::EntityReference: return outside(u'&' + xml.name().toString() + u';');
         case QXmlStreamReader::ProcessingInstruction:
             return outside(u"<?"_s + xml.processingInstructionTarget().toString());
         case QXmlStreamReader::StartElement: {
@@ -93,9 +91,7 @@ QString svgProblem(const QByteArray &svg, const QString &where)
             }
             break;
         }
-        case QXmlStreamReader::EndElement:
-            inStyle = false;
-            break;
+        case QXmlStreamReader::EndElement: inStyle = false; break;
         case QXmlStreamReader::Characters:
             if (inStyle) {
                 if (const auto url = outsideUrl(xml.text()))
@@ -255,10 +251,10 @@ CharacterFileResult readCharacterFile(const QString &path)
         result.error = u"o arquivo é um link simbólico para algo que não existe"_s;
         break;
     case DataFile::NotAFile:
-        result.error = file.kind == u"folder" ? u"não é um arquivo, é uma pasta"_s
-                                              : u"não é um arquivo comum (é um %1)"_s.arg(
-                                                        file.kind == u"device" ? u"dispositivo"_s
-                                                                               : file.kind);
+        result.error = file.kind == u"folder"
+                ? u"não é um arquivo, é uma pasta"_s
+                : u"não é um arquivo comum (é um %1)"_s.arg(file.kind == u"device" ? u"dispositivo"_s
+                                                                                   : file.kind);
         break;
     case DataFile::TooBig:
         result.error = u"o arquivo é grande demais para ser um arquivo de personagem"_s;

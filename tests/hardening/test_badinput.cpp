@@ -128,8 +128,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         QTest::newRow("a terminal's escape sequence") << u"\u001b[2J\u001b[31m7"_s;
         QTest::newRow("a NUL") << u"7"_s + QChar(0) + u"8"_s;
-        QTest::newRow("a line break and a forged line")
-                << u"5\nfrmSub answer \"7\" right"_s;
+        QTest::newRow("a line break and a forged line") << u"5\nfrmSub answer \"7\" right"_s;
         QTest::newRow("a carriage return over the line") << u"5\rfrmSub answer \"7\" right"_s;
         QTest::newRow("quotes and a backslash") << u"\" right\\"_s;
         QTest::newRow("DEL and a C1 control sequence") << u"\u007f\u009b2J"_s;

@@ -43,7 +43,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("contents");
         QTest::newRow("empty") << QString() << QByteArray();
         QTest::newRow("cut off halfway") << QString() << goodFile.left(goodFile.size() / 2);
-        QTest::newRow("cut off before its closing brace") << QString() << goodFile.left(goodFile.lastIndexOf('}'));
+        QTest::newRow("cut off before its closing brace")
+                << QString() << goodFile.left(goodFile.lastIndexOf('}'));
         QTest::newRow("another program's JSON")
                 << QString() << QByteArray(R"({"format": "something-else", "version": 1})");
         QTest::newRow("a picture under that name")
@@ -65,7 +66,8 @@ private Q_SLOTS:
                              u"<image href=\"pipe\" width=\"200\" height=\"200\"/></svg>"_s;
         characters[0] = snapper;
         root[u"characters"_s] = characters;
-        QTest::newRow("a layer that draws from a FIFO") << u"FIFO beside"_s << QJsonDocument(root).toJson();
+        QTest::newRow("a layer that draws from a FIFO")
+                << u"FIFO beside"_s << QJsonDocument(root).toJson();
     }
     void damagedCharacterFile()
     {

@@ -139,8 +139,8 @@ private Q_SLOTS:
                 << u"<image href=\"/etc/shadow\" width=\"5\" height=\"5\"/>"_s << u"/etc/shadow"_s;
         QTest::newRow("a picture by relative path, xlink")
                 << u"<image xlink:href=\"body.png\" width=\"5\" height=\"5\"/>"_s << u"body.png"_s;
-        QTest::newRow("a picture by URL")
-                << u"<image href=\"https://example.org/a.png\"/>"_s << u"https://example.org/a.png"_s;
+        QTest::newRow("a picture by URL") << u"<image href=\"https://example.org/a.png\"/>"_s
+                                          << u"https://example.org/a.png"_s;
         QTest::newRow("a picture in a data: URI")
                 << u"<image href=\"data:image/svg+xml;base64,PHN2Zy8+\"/>"_s
                 << u"data:image/svg+xml;base64,PHN2Zy8+"_s;
@@ -152,15 +152,15 @@ private Q_SLOTS:
                 << u"<rect width=\"5\" height=\"5\" fill=\"url(paints.svg#red)\"/>"_s
                 << u"paints.svg#red"_s;
         QTest::newRow("a paint from a URL in a style attribute")
-                << u"<rect style=\"fill: URL( 'file:///tmp/p.svg#g' )\"/>"_s << u"file:///tmp/p.svg#g"_s;
+                << u"<rect style=\"fill: URL( 'file:///tmp/p.svg#g' )\"/>"_s
+                << u"file:///tmp/p.svg#g"_s;
         QTest::newRow("a style sheet importing a file")
                 << u"<style>@import \"more.css\";</style>"_s << u"@import"_s;
         QTest::newRow("a style sheet painting from a file")
                 << u"<style><![CDATA[ rect { fill: url(/dev/zero) } ]]></style>"_s << u"/dev/zero"_s;
-        QTest::newRow("a link on one line in the message")
-                << u"<image href=\"a&#10;b\"/>"_s << u"a b"_s;
-        QTest::newRow("a very long link, cut")
-                << u"<image href=\"/%1\"/>"_s.arg(QString(500, u'x')) << u'/' + QString(59, u'x') + u'…';
+        QTest::newRow("a link on one line in the message") << u"<image href=\"a&#10;b\"/>"_s << u"a b"_s;
+        QTest::newRow("a very long link, cut") << u"<image href=\"/%1\"/>"_s.arg(QString(500, u'x'))
+                                               << u'/' + QString(59, u'x') + u'…';
         // The whole document is given for these: what precedes the root element.
         QTest::newRow("an external entity")
                 << u"<!DOCTYPE svg [<!ENTITY e SYSTEM \"/etc/passwd\">]><svg>&e;</svg>"_s
@@ -194,14 +194,15 @@ private Q_SLOTS:
     void referencesInsideTheLayer()
     {
         QJsonObject c = goodCharacter(u"Snapper"_s);
-        c[u"body"_s] = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- ours -->"
-                       u"<svg xmlns=\"http://www.w3.org/2000/svg\" "
-                       u"xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"0 0 10 10\">"
-                       u"<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"red\"/>"
-                       u"</linearGradient><linearGradient id=\"h\" xlink:href=\"#g\"/>"
-                       u"<circle id=\"c\" r=\"2\"/></defs><style>circle { fill: url(#h) }</style>"
-                       u"<rect width=\"5\" height=\"5\" fill=\"url(#g)\" style=\"stroke: url( '#h' )\"/>"
-                       u"<use href=\"#c\"/><use xlink:href=\"#c\"/></svg>"_s;
+        c[u"body"_s] =
+                u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- ours -->"
+                u"<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                u"xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"0 0 10 10\">"
+                u"<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"red\"/>"
+                u"</linearGradient><linearGradient id=\"h\" xlink:href=\"#g\"/>"
+                u"<circle id=\"c\" r=\"2\"/></defs><style>circle { fill: url(#h) }</style>"
+                u"<rect width=\"5\" height=\"5\" fill=\"url(#g)\" style=\"stroke: url( '#h' )\"/>"
+                u"<use href=\"#c\"/><use xlink:href=\"#c\"/></svg>"_s;
         const speech::CharacterFileResult r = speech::parseCharacterFile(bytes(goodFile({ c })));
         QVERIFY2(r.ok(), qPrintable(r.error));
     }
@@ -357,10 +358,11 @@ private Q_SLOTS:
 
         QList<speech::LoadFailure> reports;
         {
-            speech::Stage stage({ .window = true,
-                                  .voice = false,
-                                  .characterFolders = { folder.path() },
-                                  .loadFailed = [&](const speech::LoadFailure &f) { reports.append(f); } });
+            speech::Stage stage(
+                    { .window = true,
+                      .voice = false,
+                      .characterFolders = { folder.path() },
+                      .loadFailed = [&](const speech::LoadFailure &f) { reports.append(f); } });
             QObject window;
             speech::AgentControl agent(stage, &window);
             agent.Characters.Load(u"Snapper"_s, u"Snapper.acs"_s);
