@@ -66,7 +66,9 @@ QString svgProblem(const QByteArray &svg, const QString &where)
         return u"a parte “%1” do desenho usa algo de fora do arquivo de personagem (“%2”): "
                u"o desenho deve estar todo nele"_s.arg(where, shownReference(reference));
     };
-    const QString invalid = u"a parte “%1” do desenho não é um SVG válido"_s.arg(where);
+    const auto invalid = [&where] {
+        return u"a parte “%1” do desenho não é um SVG válido"_s.arg(where);
+    };
     QXmlStreamReader xml(svg);
     bool root = true;
     bool inStyle = false;
@@ -78,7 +80,7 @@ QString svgProblem(const QByteArray &svg, const QString &where)
             return outside(u"<?"_s + xml.processingInstructionTarget().toString());
         case QXmlStreamReader::StartElement: {
             if (root && xml.name() != u"svg")
-                return invalid;
+                return invalid();
             root = false;
             inStyle = xml.name() == u"style";
             // A picture's link names a file to Qt SVG even when it starts with '#'.
@@ -103,7 +105,7 @@ QString svgProblem(const QByteArray &svg, const QString &where)
         default: break;
         }
     }
-    return xml.hasError() || root ? invalid : QString();
+    return xml.hasError() || root ? invalid() : QString();
 }
 
 // An SVG layer: a string holding a whole SVG document.
