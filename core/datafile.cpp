@@ -3,6 +3,7 @@
 
 #include <QFile>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,25 +14,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString kindOf(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return u"folder"_s;
-    if (S_ISFIFO(mode))
-        return u"FIFO"_s;
-    if (S_ISSOCK(mode))
-        return u"socket"_s;
-    return u"device"_s;
-}
-
-DataFile fault(DataFile::Fault f, const QString &text = {})
+DataFile fault(DataFile::Fault f, const QString &detail = {})
 {
     DataFile r;
     r.fault = f;
-    if (f == DataFile::NotAFile)
-        r.kind = text;
-    else
-        r.detail = text;
+    r.detail = detail;
+    return r;
+}
+
+DataFile notAFile(mode_t mode)
+{
+    DataFile r = fault(DataFile::NotAFile);
+    r.kind = S_ISDIR(mode)   ? DataFile::Folder
+            : S_ISFIFO(mode) ? DataFile::Fifo
+            : S_ISSOCK(mode) ? DataFile::Socket
+                             : DataFile::Device;
     return r;
 }
 
@@ -63,7 +60,10 @@ QString DataFile::problem(qint64 maxSize) const
     case None: return {};
     case Missing: return u"is missing"_s;
     case DanglingLink: return u"is a link to nothing"_s;
-    case NotAFile: return u"is a %1, not a file"_s.arg(kind);
+    case NotAFile: {
+        constexpr std::array kinds{ "folder", "FIFO", "device", "socket" };
+        return u"is a %1, not a file"_s.arg(QLatin1StringView(kinds[kind]));
+    }
     case TooBig: return u"is larger than %1 bytes"_s.arg(maxSize);
     case Unreadable: return u"cannot be read (%1)"_s.arg(detail);
     }
@@ -90,7 +90,7 @@ DataFile readDataFile(const QString &path, qint64 maxSize)
     }
     // Only a regular file is opened: opening a device may do something, and a FIFO waits.
     if (!S_ISREG(target.st_mode))
-        return fault(DataFile::NotAFile, kindOf(target.st_mode));
+        return notAFile(target.st_mode);
     if (target.st_size > maxSize)
         return fault(DataFile::TooBig);
 
@@ -102,7 +102,7 @@ DataFile readDataFile(const QString &path, qint64 maxSize)
     if (::fstat(fd, &opened) != 0) {
         r = fault(DataFile::Unreadable, systemError(errno));
     } else if (!S_ISREG(opened.st_mode)) {
-        r = fault(DataFile::NotAFile, kindOf(opened.st_mode)); // it changed since the look
+        r = notAFile(opened.st_mode); // it changed since the look
     } else if (opened.st_size > maxSize) {
         r = fault(DataFile::TooBig);
     } else {

@@ -20,12 +20,14 @@ struct DataFile
         TooBig, // more than the cap
         Unreadable, // it could not be opened or read (`detail` says why)
     };
+    enum Kind { Folder, Fifo, Device, Socket };
     Fault fault = Missing;
     QByteArray data;
-    QString kind; // NotAFile: "folder", "FIFO", "device" or "socket"
+    Kind kind = Folder; // NotAFile: what it is
     QString detail; // Unreadable: the system's reason
     bool ok() const { return fault == None; }
-    // What is wrong, in a few English words for the log ("is a FIFO", "is larger than 2 MiB").
+    // What is wrong, in a few English words for the log: "is a FIFO, not a file", "is larger
+    // than 1000 bytes".
     QString problem(qint64 maxSize) const;
 };
 

@@ -253,10 +253,12 @@ CharacterFileResult readCharacterFile(const QString &path)
         result.error = u"o arquivo é um link simbólico para algo que não existe"_s;
         break;
     case DataFile::NotAFile:
-        result.error = file.kind == u"folder"
-                ? u"não é um arquivo, é uma pasta"_s
-                : u"não é um arquivo comum (é um %1)"_s.arg(file.kind == u"device" ? u"dispositivo"_s
-                                                                                   : file.kind);
+        switch (file.kind) {
+        case DataFile::Folder: result.error = u"não é um arquivo, é uma pasta"_s; break;
+        case DataFile::Fifo: result.error = u"não é um arquivo comum (é um FIFO)"_s; break;
+        case DataFile::Device: result.error = u"não é um arquivo comum (é um dispositivo)"_s; break;
+        case DataFile::Socket: result.error = u"não é um arquivo comum (é um socket)"_s; break;
+        }
         break;
     case DataFile::TooBig:
         result.error = u"o arquivo é grande demais para ser um arquivo de personagem"_s;
