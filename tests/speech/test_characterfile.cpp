@@ -55,6 +55,23 @@ void write(const QString &path, const QByteArray &data)
     QVERIFY(writeFile(path, data));
 }
 
+// A stage that looks for character files in `folder` alone, a screen's control on it, and the
+// load failures the stage reports.
+struct LoadingStage
+{
+    explicit LoadingStage(const QString &folder, bool window = false)
+        : stage({ .window = window,
+                  .voice = false,
+                  .characterFolders = { folder },
+                  .loadFailed = [this](const speech::LoadFailure &f) { reports.append(f); } })
+    {
+    }
+    QList<speech::LoadFailure> reports;
+    speech::Stage stage;
+    QObject screenWindow;
+    speech::AgentControl agent{ stage, &screenWindow };
+};
+
 } // namespace
 
 class TestCharacterFile : public QObject
@@ -272,13 +289,9 @@ private Q_SLOTS:
             write(folder.filePath(fileName), contents);
         reportedFile.replace(u"@"_s, folder.path());
 
-        QList<speech::LoadFailure> reports;
-        speech::Stage stage({ .window = false,
-                              .voice = false,
-                              .characterFolders = { folder.path() },
-                              .loadFailed = [&](const speech::LoadFailure &f) { reports.append(f); } });
-        QObject window;
-        speech::AgentControl agent(stage, &window);
+        LoadingStage loading(folder.path());
+        QList<speech::LoadFailure> &reports = loading.reports;
+        speech::AgentControl &agent = loading.agent;
         agent.Characters.Load(characterId, loadKey);
 
         QCOMPARE(reports.size(), 1);
@@ -316,13 +329,9 @@ private Q_SLOTS:
         QVERIFY(makeOddFile(path, kind, 16 * 1024 * 1024 + 1));
         QCOMPARE(speech::resolveLoadKey(u"Snapper.acs"_s, { folder.path() }).path, path);
 
-        QList<speech::LoadFailure> reports;
-        speech::Stage stage({ .window = false,
-                              .voice = false,
-                              .characterFolders = { folder.path() },
-                              .loadFailed = [&](const speech::LoadFailure &f) { reports.append(f); } });
-        QObject window;
-        speech::AgentControl agent(stage, &window);
+        LoadingStage loading(folder.path());
+        QList<speech::LoadFailure> &reports = loading.reports;
+        speech::AgentControl &agent = loading.agent;
         agent.Characters.Load(u"Snapper"_s, u"Snapper.acs"_s);
         QCOMPARE(reports.size(), 1);
         QCOMPARE(reports[0].file, path);
@@ -358,16 +367,11 @@ private Q_SLOTS:
 
         QList<speech::LoadFailure> reports;
         {
-            speech::Stage stage(
-                    { .window = true,
-                      .voice = false,
-                      .characterFolders = { folder.path() },
-                      .loadFailed = [&](const speech::LoadFailure &f) { reports.append(f); } });
-            QObject window;
-            speech::AgentControl agent(stage, &window);
-            agent.Characters.Load(u"Snapper"_s, u"Snapper.acs"_s);
-            agent.Characters(u"Snapper"_s)->Show();
+            LoadingStage loading(folder.path(), true);
+            loading.agent.Characters.Load(u"Snapper"_s, u"Snapper.acs"_s);
+            loading.agent.Characters(u"Snapper"_s)->Show();
             QCoreApplication::processEvents();
+            reports = loading.reports;
         }
         QDir::setCurrent(workingFolder);
         QCOMPARE(reports.size(), 1);
