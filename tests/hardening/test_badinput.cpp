@@ -171,6 +171,7 @@ private Q_SLOTS:
         QTest::newRow("emoji") << u"Ana 😀👩‍👩‍👧"_s;
         QTest::newRow("right to left") << u"דנה and مريم"_s;
         QTest::newRow("control characters") << u"A\u0001n\u0007a"_s;
+        QTest::newRow("a NUL") << u"Ana"_s + QChar(0) + u"Bia"_s;
     }
     // The greeting and the goodbye carry the name exactly as it was pasted into the name box.
     void names()
