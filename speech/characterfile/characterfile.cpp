@@ -261,7 +261,9 @@ CharacterFileResult readCharacterFile(const QString &path)
         }
         break;
     case DataFile::TooBig:
-        result.error = u"o arquivo é grande demais para ser um arquivo de personagem"_s;
+        result.error =
+                u"o arquivo é grande demais para ser um arquivo de personagem (mais de %1 MiB)"_s.arg(
+                        maxSize / (1024 * 1024));
         break;
     case DataFile::Unreadable:
         result.error = u"o arquivo não pode ser lido (%1)"_s.arg(file.detail);
