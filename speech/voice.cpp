@@ -48,9 +48,9 @@ Synthesis *running = nullptr;
 int synthCallback(short *wav, int count, espeak_EVENT *events);
 
 // The text as espeak-ng is given it (wchar_t is UTF-32 on this platform). espeak-ng ends a text at
-// its first NUL and may read other control characters as something, so that a name pasted with
-// one would be cut short; each is a blank to the voice, which then says what the balloon shows,
-// with every position where it was.
+// its first NUL, so a name pasted with one cut the greeting short, and it reads other control
+// characters in ways of its own: each is a blank to the voice, which then says what the balloon
+// shows, every word at the position it has there.
 std::wstring voicedText(const std::u32string &codePoints)
 {
     std::wstring wide(codePoints.begin(), codePoints.end());
