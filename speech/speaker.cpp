@@ -2,6 +2,7 @@
 #include "speech/speaker.h"
 
 #include "speech/logging.h"
+#include "speech/reading/pronunciation.h"
 
 #include <QMetaObject>
 
@@ -46,6 +47,40 @@ QList<VoiceEvent> fromFirstSound(QList<VoiceEvent> events, qint64 leftOutMs)
 {
     for (VoiceEvent &e : events)
         e.audioMs = int(qMax<qint64>(0, e.audioMs - leftOutMs));
+    return events;
+}
+
+// A text that ends in a blank after a word goes on in the next one ("Igual a ", then the result).
+// The voice says it with a word after it, heard up to where that word begins: so it keeps the
+// reading of a phrase that goes on (an unstressed, short "a", no fall), where on its own it would
+// end as a sentence does.
+const QString goesOnWith = u"dois"_s;
+
+bool goesOn(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    return end < text.size() && end > 0 && text[end - 1].isLetter();
+}
+
+// The events with the text positions of the text as the stage gave it, before the voice's grapheme
+// joiners went in (`inserted`, in order).
+QList<VoiceEvent> beforeJoiners(QList<VoiceEvent> events, const QList<qsizetype> &inserted)
+{
+    if (inserted.isEmpty())
+        return events;
+    auto back = [&](int position) {
+        return position
+                - int(std::lower_bound(inserted.begin(), inserted.end(), position) - inserted.begin());
+    };
+    for (VoiceEvent &e : events) {
+        if (e.kind != VoiceEvent::Word)
+            continue;
+        const int start = back(e.textPosition);
+        e.textLength = back(e.textPosition + e.textLength) - start;
+        e.textPosition = start;
+    }
     return events;
 }
 
@@ -113,6 +148,14 @@ struct SpeakerThread::Worker
         }
         voice.setStyle(style);
         audio.begin(seq, voice.sampleRate());
+        QList<qsizetype> inserted;
+        QString said = voice.withTaps(text, &inserted);
+        // Where a phrase that goes on ends: the sound stops where the word after it begins.
+        const qsizetype endsAt = goesOn(text) ? said.size() : -1;
+        if (endsAt >= 0)
+            said += goesOnWith;
+        qint64 made = 0; // samples the voice has made, the leading silence included
+        qint64 endSample = -1;
         qint64 audible = 0;
         qint64 leftOut = 0; // samples of leading silence
         bool sounding = false;
@@ -120,10 +163,24 @@ struct SpeakerThread::Worker
         // ahead of the sound, and each report wakes the user-interface thread.
         QList<VoiceEvent> unsent;
         int chunks = 0;
-        const qint64 samples = voice.synthesize(
-                text, [&](const qint16 *pcm, int count, const QList<VoiceEvent> &events) {
+        qint64 samples = voice.synthesize(
+                said, [&](const qint16 *pcm, int count, QList<VoiceEvent> events) {
                     if (stopped(seq))
                         return false;
+                    const qint64 chunkStart = made;
+                    made += count;
+                    if (endsAt >= 0) {
+                        const auto next = std::find_if(events.begin(), events.end(), [&](const VoiceEvent &e) {
+                            return e.kind == VoiceEvent::Word && e.textPosition >= endsAt;
+                        });
+                        if (next != events.end()) {
+                            endSample = qint64(next->audioMs) * voice.sampleRate() / 1000;
+                            events.erase(next, events.end());
+                        }
+                        if (endSample >= 0)
+                            count = int(qBound(qint64(0), endSample - chunkStart, qint64(count)));
+                    }
+                    events = beforeJoiners(std::move(events), inserted);
                     if (!sounding) {
                         const qint16 *first = std::find_if(pcm, pcm + count, [](qint16 v) {
                             return std::abs(int(v)) > silenceLevel;
@@ -139,8 +196,10 @@ struct SpeakerThread::Worker
                         thread.m_events.voiceEvents(seq, std::exchange(unsent, {}));
                     if (count > 0)
                         audio.write(seq, pcm, count);
-                    return true;
+                    return endSample < 0 || made < endSample;
                 });
+        if (endSample >= 0 && samples >= 0)
+            samples = qMin(samples, endSample);
         if (stopped(seq)) {
             audio.cancel(seq);
             return;

@@ -8,6 +8,7 @@
 #include "drills/rules/problems.h"
 #include "speech/characterfile/characterfile.h"
 #include "speech/reading/numberreading.h"
+#include "speech/reading/pronunciation.h"
 #include "speech/voice.h"
 #include "tests/speech/brazilianvoice.h"
 
@@ -140,7 +141,10 @@ class TestVocabulary : public QObject
 
     speech::Voice voice;
 
-    QString phonemes(const QString &text) { return voice.phonemes(speech::readAloud(text).text); }
+    QString phonemes(const QString &text)
+    {
+        return voice.phonemes(voice.withTaps(speech::readAloud(text).text));
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -171,6 +175,22 @@ private Q_SLOTS:
         QVERIFY2(wrong.isEmpty(),
                  qPrintable(u"%1 of %2 sentences:\n"_s.arg(wrong.size()).arg(sentences.size())
                             + wrong.mid(0, 4).join(u'\n')));
+    }
+
+    // Every name of the names data, as typed and in capitals.
+    void everyCommonNameSaidRight()
+    {
+        const QList<speech::Name> names = speech::commonNames();
+        QVERIFY(names.size() > 300);
+        QStringList wrong;
+        for (const speech::Name &n : names) {
+            for (const QString &typed : { n.name, n.name.toUpper() }) {
+                const QString p = phonemes(typed);
+                if (const QString fault = faultIn(p); !fault.isEmpty())
+                    wrong << u"%1 → %2: %3"_s.arg(typed, p, fault);
+            }
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"%1 names:\n"_s.arg(wrong.size()) + wrong.join(u'\n')));
     }
 
     // A name typed in capitals sounds as the same name typed with a capital letter only, and not
