@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace speech {
 
@@ -55,6 +56,15 @@ QList<VoiceEvent> fromFirstSound(QList<VoiceEvent> events, qint64 leftOutMs)
 // reading of a phrase that goes on (an unstressed, short "a", no fall), where on its own it would
 // end as a sentence does.
 const QString goesOnWith = u"dois"_s;
+// The sound is faded out over its last milliseconds there, so that the cut makes no click.
+constexpr int goesOnFadeMs = 8;
+
+void fadeOut(qint16 *pcm, int count, int fade)
+{
+    fade = std::min(fade, count);
+    for (int i = 0; i < fade; ++i)
+        pcm[count - fade + i] = qint16(int(pcm[count - fade + i]) * (fade - i) / (fade + 1));
+}
 
 bool goesOn(const QString &text)
 {
@@ -163,6 +173,7 @@ struct SpeakerThread::Worker
         // ahead of the sound, and each report wakes the user-interface thread.
         QList<VoiceEvent> unsent;
         int chunks = 0;
+        std::vector<qint16> lastChunk;
         qint64 samples = voice.synthesize(
                 said, [&](const qint16 *pcm, int count, QList<VoiceEvent> events) {
                     if (stopped(seq))
@@ -194,6 +205,11 @@ struct SpeakerThread::Worker
                     unsent += fromFirstSound(events, leftOut * 1000 / voice.sampleRate());
                     if (!unsent.isEmpty() && chunks++ % eventBatchChunks == 0)
                         thread.m_events.voiceEvents(seq, std::exchange(unsent, {}));
+                    if (endSample >= 0 && endSample <= made && count > 0) {
+                        lastChunk.assign(pcm, pcm + count);
+                        fadeOut(lastChunk.data(), count, voice.sampleRate() * goesOnFadeMs / 1000);
+                        pcm = lastChunk.data();
+                    }
                     if (count > 0)
                         audio.write(seq, pcm, count);
                     return endSample < 0 || made < endSample;

@@ -258,7 +258,7 @@ QString Voice::withTaps(const QString &text, QList<qsizetype> *inserted)
         if (it == m_tapReadings.constEnd()) {
             const QString said = tapReading(word, [this](const QString &w) { return phonemes(w); });
             if (said != word)
-                qCDebug(lcSpeech).noquote() << "taps:" << word << said;
+                qCDebug(lcSpeech).noquote() << "taps:" << jsonString(word) << jsonString(said);
             it = m_tapReadings.insert(word, said);
         }
         return *it;
