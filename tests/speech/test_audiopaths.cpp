@@ -101,7 +101,7 @@ private Q_SLOTS:
 
     // The mouth and the balloon follow the voice, also when nobody can hear it: the mouth takes
     // the shapes of the sounds, and the balloon shows the words as far as they have been said,
-    // also where the voice was given its own spelling of a word ("Pi͏ét͏ro").
+    // also where the voice was given its own spelling of a word (Pietro as "Pi|ét|ro", "|" the grapheme joiner).
     void mouthAndBalloonFollowVoiceWithoutSound_data()
     {
         QTest::addColumn<QString>("text");

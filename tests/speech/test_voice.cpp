@@ -83,15 +83,17 @@ private Q_SLOTS:
     // The marks the reading puts into words for their sound keep each word one word.
     void readingKeepsWordsWhole()
     {
-        const speech::Reading reading = speech::readAloud(u"Quanto é  3 mais  4 ? Vírgula"_s);
+        // With the grapheme joiners of its taps: after the t of "três" and "quatro", the r of "Vírgula".
+        const QString said = voice.withTaps(speech::readAloud(u"Quanto é  3 mais  4 ? Vírgula"_s).text);
+        QCOMPARE(said.count(QChar(u'\u034F')), 3);
         QStringList words;
-        voice.synthesize(reading.text, [&](const qint16 *, int, const QList<speech::VoiceEvent> &events) {
+        voice.synthesize(said, [&](const qint16 *, int, const QList<speech::VoiceEvent> &events) {
             for (const speech::VoiceEvent &e : events)
                 if (e.kind == speech::VoiceEvent::Word)
-                    words << reading.text.mid(e.textPosition, e.textLength);
+                    words << said.mid(e.textPosition, e.textLength);
             return true;
         });
-        QCOMPARE(words, reading.text.split(QRegularExpression(u"[ ?]+"_s), Qt::SkipEmptyParts));
+        QCOMPARE(words, said.split(QRegularExpression(u"[ ?]+"_s), Qt::SkipEmptyParts));
         QCOMPARE(words.size(), 6);
     }
 
