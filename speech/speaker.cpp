@@ -174,16 +174,17 @@ struct SpeakerThread::Worker
         QList<VoiceEvent> unsent;
         int chunks = 0;
         std::vector<qint16> lastChunk;
-        qint64 samples = voice.synthesize(
-                said, [&](const qint16 *pcm, int count, QList<VoiceEvent> events) {
+        qint64 samples =
+                voice.synthesize(said, [&](const qint16 *pcm, int count, QList<VoiceEvent> events) {
                     if (stopped(seq))
                         return false;
                     const qint64 chunkStart = made;
                     made += count;
                     if (endsAt >= 0) {
-                        const auto next = std::find_if(events.begin(), events.end(), [&](const VoiceEvent &e) {
-                            return e.kind == VoiceEvent::Word && e.textPosition >= endsAt;
-                        });
+                        const auto next =
+                                std::find_if(events.begin(), events.end(), [&](const VoiceEvent &e) {
+                                    return e.kind == VoiceEvent::Word && e.textPosition >= endsAt;
+                                });
                         if (next != events.end()) {
                             endSample = qint64(next->audioMs) * voice.sampleRate() / 1000;
                             events.erase(next, events.end());

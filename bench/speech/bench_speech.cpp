@@ -190,8 +190,8 @@ int main(int argc, char *argv[])
                 whole[s] << t.nsecsElapsed() / 1e6;
             }
         }
-        QStringList names{ u"Pietro"_s, u"Bryan"_s, u"Leonardo"_s, u"Gabrielly"_s, u"Cristiano"_s,
-                           u"Norberto"_s, u"Petra"_s, u"Fernanda"_s, u"Sandro"_s, u"Brenda"_s };
+        QStringList names{ u"Pietro"_s,   u"Bryan"_s, u"Leonardo"_s, u"Gabrielly"_s, u"Cristiano"_s,
+                           u"Norberto"_s, u"Petra"_s, u"Fernanda"_s, u"Sandro"_s,    u"Brenda"_s };
         for (const speech::Name &n : speech::commonNames())
             names << n.name;
         for (const QString &name : std::as_const(names)) {

@@ -26,7 +26,7 @@ struct Entry
 // "i" of its own, where the voice says "Már-sja"), and the joiner is kept as the lesser fault.
 // tests/speech/test_vocabulary says every sentence of the program and every common name.
 constexpr Entry programWords[] = {
-    { u"soma", u"sõma" },     { u"nome", u"nõme" },         { u"último", u"úwtimo" },
+    { u"soma", u"sõma" },      { u"nome", u"nõme" },      { u"último", u"úwtimo" },
     { u"márcia", u"már|cia" }, { u"sérgio", u"sér|gio" }, { u"bárbara", u"bár|bara" },
 };
 
@@ -261,7 +261,8 @@ QString wordReading(QStringView word)
 
 QString readWords(QStringView text)
 {
-    return rereadWords(text, [](const QString &word) { return wordReading(word); }, nullptr);
+    return rereadWords(
+            text, [](const QString &word) { return wordReading(word); }, nullptr);
 }
 
 QString rereadWords(QStringView text, const std::function<QString(const QString &)> &reading,
@@ -328,7 +329,8 @@ QString tapReading(const QString &word, const WordPhonemes &phonemesOf)
         if (right(candidate, &heard))
             return candidate;
         // A vowel that changed with the joiners keeps its sound when written with its accent.
-        const auto differ = std::mismatch(wanted.cbegin(), wanted.cend(), heard.cbegin(), heard.cend());
+        const auto differ =
+                std::mismatch(wanted.cbegin(), wanted.cend(), heard.cbegin(), heard.cend());
         if (differ.first == wanted.cend())
             continue;
         const Accent accent = accentFor(bare(*differ.first));

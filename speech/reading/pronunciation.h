@@ -6,17 +6,17 @@
 // ("Bryan", "Theo") are given to the voice as a Brazilian says them ("João", "Júlia", "Bráian",
 // "Téo"). They come from a data file of common names (speech/reading/names.txt, built into the
 // program), looked up whole-word and case-blind. A word typed all in capitals ("ANA") is read as a
-// name ("Ana"): espeak-ng spells short all-capital words out letter by letter. A small table gives a
-// few of the program's own words their Brazilian sound ("Soma", "nome" with a nasal o).
+// name ("Ana"): espeak-ng spells short all-capital words out letter by letter. A small table gives
+// a few of the program's own words their Brazilian sound ("Soma", "nome" with a nasal o).
 //
 // Taps and closing r: espeak-ng 1.51 says a consonant followed by r ("três", "Pietro") with a long
 // trilled r, where Brazilians say a tap, and puts an extra vowel after an r that closes a syllable
-// ("Leonardo" comes out as "Leonaredo"). An invisible combining grapheme joiner (U+034F) between the
-// consonant and the r, or after the closing r, gives the tap and drops the vowel, and the word stays
-// one word for the voice's word events; but it can change another sound of the word ("Piet|ro"
-// loses its open e). `tapReading` finds, for any word, the placement that mends the fault and
-// changes nothing else, by asking the voice how each candidate sounds; the voice layer asks it with
-// the real voice, once per word.
+// ("Leonardo" comes out as "Leonaredo"). An invisible combining grapheme joiner (U+034F) between
+// the consonant and the r, or after the closing r, gives the tap and drops the vowel, and the word
+// stays one word for the voice's word events; but it can change another sound of the word
+// ("Piet|ro" loses its open e). `tapReading` finds, for any word, the placement that mends the
+// fault and changes nothing else, by asking the voice how each candidate sounds; the voice layer
+// asks it with the real voice, once per word.
 //
 // Pure functions, QtCore only.
 #pragma once
