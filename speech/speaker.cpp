@@ -147,6 +147,34 @@ struct SpeakerThread::Worker
 
     bool stopped(quint64 seq) const { return thread.m_ending || seq <= thread.m_stopped; }
 
+    // `said`, a text that goes on in the next one, said with a word after it and handed to `play`
+    // up to where that word begins, faded out there. The voice makes it whole first (a phrase
+    // takes it a millisecond or two): -1, with nothing played, when it cannot be cut.
+    qint64 goingOn(quint64 seq, const QString &said, const Voice::Chunk &play)
+    {
+        std::vector<qint16> pcm;
+        QList<VoiceEvent> events;
+        qint64 end = -1;
+        const qint64 made = voice.synthesize(
+                said + goesOnWith, [&](const qint16 *p, int count, const QList<VoiceEvent> &e) {
+                    for (const VoiceEvent &event : e) {
+                        if (end < 0 && event.kind == VoiceEvent::Word
+                            && event.textPosition >= said.size())
+                            end = qint64(event.audioMs) * voice.sampleRate() / 1000;
+                        if (end < 0)
+                            events << event;
+                    }
+                    pcm.insert(pcm.end(), p, p + count);
+                    return !stopped(seq) && (end < 0 || qint64(pcm.size()) < end);
+                });
+        if (made < 0 || end < 0 || end > qint64(pcm.size()) || stopped(seq))
+            return -1;
+        pcm.resize(size_t(end));
+        fadeOut(pcm.data(), int(end), voice.sampleRate() * goesOnFadeMs / 1000);
+        play(pcm.data(), int(end), events);
+        return end;
+    }
+
     void speak(quint64 seq, const QString &text, const QString &language, const CharacterArt::Voice &style)
     {
         if (stopped(seq))
@@ -159,13 +187,7 @@ struct SpeakerThread::Worker
         voice.setStyle(style);
         audio.begin(seq, voice.sampleRate());
         QList<qsizetype> inserted;
-        QString said = voice.withTaps(text, &inserted);
-        // Where a phrase that goes on ends: the sound stops where the word after it begins.
-        const qsizetype endsAt = goesOn(text) ? said.size() : -1;
-        if (endsAt >= 0)
-            said += goesOnWith;
-        qint64 made = 0; // samples the voice has made, the leading silence included
-        qint64 endSample = -1;
+        const QString said = voice.withTaps(text, &inserted);
         qint64 audible = 0;
         qint64 leftOut = 0; // samples of leading silence
         bool sounding = false;
@@ -173,50 +195,29 @@ struct SpeakerThread::Worker
         // ahead of the sound, and each report wakes the user-interface thread.
         QList<VoiceEvent> unsent;
         int chunks = 0;
-        std::vector<qint16> lastChunk;
-        qint64 samples =
-                voice.synthesize(said, [&](const qint16 *pcm, int count, QList<VoiceEvent> events) {
-                    if (stopped(seq))
-                        return false;
-                    const qint64 chunkStart = made;
-                    made += count;
-                    if (endsAt >= 0) {
-                        const auto next =
-                                std::find_if(events.begin(), events.end(), [&](const VoiceEvent &e) {
-                                    return e.kind == VoiceEvent::Word && e.textPosition >= endsAt;
-                                });
-                        if (next != events.end()) {
-                            endSample = qint64(next->audioMs) * voice.sampleRate() / 1000;
-                            events.erase(next, events.end());
-                        }
-                        if (endSample >= 0)
-                            count = int(qBound(qint64(0), endSample - chunkStart, qint64(count)));
-                    }
-                    events = beforeJoiners(std::move(events), inserted);
-                    if (!sounding) {
-                        const qint16 *first = std::find_if(pcm, pcm + count, [](qint16 v) {
-                            return std::abs(int(v)) > silenceLevel;
-                        });
-                        leftOut += first - pcm;
-                        count -= int(first - pcm);
-                        pcm = first;
-                        sounding = count > 0;
-                    }
-                    audible += audibleSamples(pcm, count);
-                    unsent += fromFirstSound(events, leftOut * 1000 / voice.sampleRate());
-                    if (!unsent.isEmpty() && chunks++ % eventBatchChunks == 0)
-                        thread.m_events.voiceEvents(seq, std::exchange(unsent, {}));
-                    if (endSample >= 0 && endSample <= made && count > 0) {
-                        lastChunk.assign(pcm, pcm + count);
-                        fadeOut(lastChunk.data(), count, voice.sampleRate() * goesOnFadeMs / 1000);
-                        pcm = lastChunk.data();
-                    }
-                    if (count > 0)
-                        audio.write(seq, pcm, count);
-                    return endSample < 0 || made < endSample;
-                });
-        if (endSample >= 0 && samples >= 0)
-            samples = qMin(samples, endSample);
+        const Voice::Chunk play = [&](const qint16 *pcm, int count, const QList<VoiceEvent> &events) {
+            if (stopped(seq))
+                return false;
+            if (!sounding) {
+                const qint16 *first = std::find_if(
+                        pcm, pcm + count, [](qint16 v) { return std::abs(int(v)) > silenceLevel; });
+                leftOut += first - pcm;
+                count -= int(first - pcm);
+                pcm = first;
+                sounding = count > 0;
+            }
+            audible += audibleSamples(pcm, count);
+            unsent += fromFirstSound(beforeJoiners(events, inserted),
+                                     leftOut * 1000 / voice.sampleRate());
+            if (!unsent.isEmpty() && chunks++ % eventBatchChunks == 0)
+                thread.m_events.voiceEvents(seq, std::exchange(unsent, {}));
+            if (count > 0)
+                audio.write(seq, pcm, count);
+            return true;
+        };
+        qint64 samples = goesOn(text) ? goingOn(seq, said, play) : -1;
+        if (samples < 0 && !stopped(seq))
+            samples = voice.synthesize(said, play);
         if (stopped(seq)) {
             audio.cancel(seq);
             return;
