@@ -244,6 +244,8 @@ QList<Name> commonNames()
 
 QString wordReading(QStringView word)
 {
+    if (word.isEmpty())
+        return {};
     QString reading = word.toString().toLower();
     bool changed = false;
     for (const QHash<QString, QString> *table : { &nameReadings(), &wordReadings() }) {
