@@ -326,7 +326,7 @@ QString tapReading(const QString &word, const WordPhonemes &phonemesOf)
         for (qsizetype p : points)
             bases.append(QList<qsizetype>{ p });
     for (const QList<qsizetype> &base : std::as_const(bases)) {
-        const QString candidate = withJoiners(word, base);
+        QString candidate = withJoiners(word, base);
         QStringList heard;
         if (right(candidate, &heard))
             return candidate;
@@ -344,11 +344,11 @@ QString tapReading(const QString &word, const WordPhonemes &phonemesOf)
             QString accented = word;
             accented[v] = word[v].isUpper() ? QChar(accent.accented).toUpper() : QChar(accent.accented);
             QList<qsizetype> shifted = base;
-            if (const QString c = withJoiners(accented, shifted); right(c))
+            if (QString c = withJoiners(accented, shifted); right(c))
                 return c;
             if (v > 0 && !base.contains(v)) {
                 shifted.append(v);
-                if (const QString c = withJoiners(accented, shifted); right(c))
+                if (QString c = withJoiners(accented, shifted); right(c))
                     return c;
             }
         }
