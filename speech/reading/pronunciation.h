@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How the voice says single words. Part of the voice's reading (speech/numberreading.h); the
-// balloon never sees it.
+// How the voice says single words: children's names, the program's own words, and the taps the
+// voice needs. Part of the voice's reading (speech/reading/numberreading.h); the balloon never sees
+// it.
 //
 // Names: children's names written without their accent ("Joao", "Julia") or in a foreign spelling
 // ("Bryan", "Theo") are given to the voice as a Brazilian says them ("João", "Júlia", "Bráian",
