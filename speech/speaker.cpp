@@ -2,7 +2,6 @@
 #include "speech/speaker.h"
 
 #include "speech/logging.h"
-#include "speech/reading/pronunciation.h"
 
 #include <QMetaObject>
 
