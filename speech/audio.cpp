@@ -28,6 +28,11 @@ constexpr pa_usec_t startUs = 20'000;
 // requests they take a whole request, 500 ms, and PipeWire, which runs its whole graph at the
 // period its streams ask for, ran at its longest (43 ms) whenever the program played alone.
 constexpr pa_usec_t serverLatencyUs = 10'000;
+// A stream is kept ready between utterances, corked, for the next one to play at once: on PipeWire a
+// new stream takes 7-17 ms before it can play (PulseAudio under one). A corked stream costs no
+// wake-ups and does not keep the device running; it is let go after this long without speech, so
+// at rest the program holds nothing on the server.
+constexpr pa_usec_t spareKeptUs = 20'000'000;
 // A server that has not answered by then is treated as absent for this utterance, and is tried
 // again in the background as ServerBackoff says, with no utterance waiting for it.
 constexpr pa_usec_t connectTimeoutUs = 1'500'000;
@@ -71,6 +76,11 @@ struct AudioOutput::Private
     pa_time_event *retryTimer = nullptr; // the next attempt, while the server is held off
     State state = State::Unknown;
 
+    // The stream kept ready for the next utterance (connected corked), and when to let it go.
+    pa_stream *spare = nullptr;
+    int spareRate = 0;
+    pa_time_event *spareTimer = nullptr;
+
     // The utterance being played; seq 0 when none.
     struct Current
     {
@@ -82,6 +92,7 @@ struct AudioOutput::Private
         int positionReadings = 0;
         bool ended = false;
         bool started = false;
+        bool corked = false; // taken from the spare before it was ready: uncorked once it is
         pa_stream *stream = nullptr;
         pa_operation *drain = nullptr;
         pa_time_event *positionTimer = nullptr;
@@ -165,6 +176,7 @@ struct AudioOutput::Private
             api->time_free(connectTimer);
             connectTimer = nullptr;
         }
+        dropSpare();
         if (context) {
             pa_context_set_state_callback(context, nullptr, nullptr);
             pa_context_disconnect(context);
@@ -228,25 +240,21 @@ struct AudioOutput::Private
             pa_operation_cancel(cur.drain);
             pa_operation_unref(cur.drain);
         }
-        if (cur.stream) {
-            pa_stream_set_state_callback(cur.stream, nullptr, nullptr);
-            pa_stream_set_write_callback(cur.stream, nullptr, nullptr);
-            pa_stream_disconnect(cur.stream);
-            pa_stream_unref(cur.stream);
-        }
+        if (cur.stream)
+            forgetStream(cur.stream);
         cur = Current{};
     }
 
-    void createStream()
+    // A playback stream at `rate`, connecting, with its callbacks set; null (and the context's error
+    // set) when the server refused it.
+    pa_stream *newStream(int rate, bool corked)
     {
-        const pa_sample_spec format{ PA_SAMPLE_S16LE, uint32_t(cur.rate), 1 };
-        cur.stream = pa_stream_new(context, "Snapper", &format, nullptr);
-        if (!cur.stream) {
-            noDevice(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
-            return;
-        }
-        pa_stream_set_state_callback(cur.stream, &Private::onStreamState, this);
-        pa_stream_set_write_callback(cur.stream, &Private::onStreamWrite, this);
+        const pa_sample_spec format{ PA_SAMPLE_S16LE, uint32_t(rate), 1 };
+        pa_stream *s = pa_stream_new(context, "Snapper", &format, nullptr);
+        if (!s)
+            return nullptr;
+        pa_stream_set_state_callback(s, &Private::onStreamState, this);
+        pa_stream_set_write_callback(s, &Private::onStreamWrite, this);
         pa_buffer_attr attr;
         attr.maxlength = uint32_t(-1);
         static_assert(bufferUs == 2 * requestUs);
@@ -256,9 +264,81 @@ struct AudioOutput::Private
         attr.fragsize = uint32_t(-1);
         // Timing updates are asked for by the position timer alone: libpulse's own ones would add a
         // round trip to every write.
-        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING);
-        if (pa_stream_connect_playback(cur.stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING
+                                             | (corked ? PA_STREAM_START_CORKED : 0));
+        if (pa_stream_connect_playback(s, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+            forgetStream(s);
+            return nullptr;
+        }
+        return s;
+    }
+
+    void forgetStream(pa_stream *s)
+    {
+        pa_stream_set_state_callback(s, nullptr, nullptr);
+        pa_stream_set_write_callback(s, nullptr, nullptr);
+        pa_stream_disconnect(s);
+        pa_stream_unref(s);
+    }
+
+    void createStream()
+    {
+        if (spare && spareRate == cur.rate) {
+            cur.stream = spare;
+            spare = nullptr;
+            cur.corked = true;
+            if (pa_stream_get_state(cur.stream) == PA_STREAM_READY)
+                streamReady();
+            return;
+        }
+        cur.stream = newStream(cur.rate, false);
+        if (!cur.stream)
             noDevice(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
+    }
+
+    // The current utterance's stream can play.
+    void streamReady()
+    {
+        if (cur.corked) {
+            cur.corked = false;
+            if (pa_operation *o = pa_stream_cork(cur.stream, 0, nullptr, nullptr))
+                pa_operation_unref(o);
+        }
+        // A device may have come since the last utterance found none.
+        setState(State::Connected, QString::fromUtf8(pa_context_get_server(context)));
+        cur.positionTimer = pa_context_rttime_new(context, pa_rtclock_now() + firstPositionIntervalUs,
+                                                  &Private::onPositionTimer, this);
+        // The next utterance's stream, made while this one plays.
+        if (!spare) {
+            spare = newStream(cur.rate, true);
+            spareRate = cur.rate;
+        }
+        keepSpare();
+        pump();
+    }
+
+    // The spare is let go spareKeptUs after the last utterance began.
+    void keepSpare()
+    {
+        if (!spare)
+            return;
+        const pa_usec_t at = pa_rtclock_now() + spareKeptUs;
+        if (spareTimer)
+            pa_context_rttime_restart(context, spareTimer, at);
+        else
+            spareTimer = pa_context_rttime_new(context, at, &Private::onSpareTimer, this);
+    }
+
+    void dropSpare()
+    {
+        if (spareTimer) {
+            api->time_free(spareTimer);
+            spareTimer = nullptr;
+        }
+        if (spare) {
+            forgetStream(spare);
+            spare = nullptr;
+        }
     }
 
     void noDevice(const QString &reason)
@@ -357,17 +437,16 @@ struct AudioOutput::Private
     static void onStreamState(pa_stream *s, void *userdata)
     {
         auto *d = static_cast<Private *>(userdata);
+        if (s == d->spare) {
+            // The next utterance makes its own.
+            if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s)))
+                d->dropSpare();
+            return;
+        }
         if (s != d->cur.stream)
             return;
         switch (pa_stream_get_state(s)) {
-        case PA_STREAM_READY:
-            // A device may have come since the last utterance found none.
-            d->setState(State::Connected, QString::fromUtf8(pa_context_get_server(d->context)));
-            d->cur.positionTimer =
-                    pa_context_rttime_new(d->context, pa_rtclock_now() + firstPositionIntervalUs,
-                                          &Private::onPositionTimer, d);
-            d->pump();
-            break;
+        case PA_STREAM_READY: d->streamReady(); break;
         case PA_STREAM_FAILED:
             // With the connection still there, it is the device (or its loss) that failed.
             if (d->context && pa_context_get_state(d->context) == PA_CONTEXT_READY)
@@ -395,6 +474,18 @@ struct AudioOutput::Private
         const quint64 seq = d->cur.seq;
         d->clearCurrent();
         d->listener.audioFinished(seq);
+    }
+
+    static void onSpareTimer(pa_mainloop_api *, pa_time_event *, const struct timeval *,
+                             void *userdata)
+    {
+        auto *d = static_cast<Private *>(userdata);
+        d->api->time_free(d->spareTimer);
+        d->spareTimer = nullptr;
+        if (d->cur.seq)
+            d->keepSpare(); // still speaking: the spare is let go after the last utterance
+        else
+            d->dropSpare();
     }
 
     static void onTimingInfo(pa_stream *s, int success, void *userdata)

@@ -45,6 +45,7 @@
     F(pa_proplist_sets)              \
     F(pa_rtclock_now)                \
     F(pa_stream_connect_playback)    \
+    F(pa_stream_cork)                \
     F(pa_stream_disconnect)          \
     F(pa_stream_drain)               \
     F(pa_stream_get_state)           \
