@@ -5,6 +5,7 @@
 #include "speech/soundlibraries.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <mutex>
 
@@ -28,10 +29,12 @@ constexpr pa_usec_t startUs = 20'000;
 // requests they take a whole request, 500 ms, and PipeWire, which runs its whole graph at the
 // period its streams ask for, ran at its longest (43 ms) whenever the program played alone.
 constexpr pa_usec_t serverLatencyUs = 10'000;
-// A stream is kept ready between utterances, corked, for the next one to play at once: on PipeWire a
-// new stream takes 7-17 ms before it can play (PulseAudio under one). A corked stream costs no
-// wake-ups and does not keep the device running; it is let go after this long without speech, so
-// at rest the program holds nothing on the server.
+// On PipeWire a stream is kept ready between utterances, corked, for the next one to play at once:
+// there a new stream takes 7-17 ms before it can play. A corked stream costs no wake-ups and does
+// not keep the device running; it is let go after this long without speech, so at rest the program
+// holds nothing on the server. PulseAudio makes a stream in under a millisecond and starts a new
+// one at once, but an uncorked one only with the sink's next block (10 ms later): there each
+// utterance has a new stream.
 constexpr pa_usec_t spareKeptUs = 20'000'000;
 // A server that has not answered by then is treated as absent for this utterance, and is tried
 // again in the background as ServerBackoff says, with no utterance waiting for it.
@@ -77,6 +80,7 @@ struct AudioOutput::Private
     State state = State::Unknown;
 
     // The stream kept ready for the next utterance (connected corked), and when to let it go.
+    bool keepsSpare = false; // the server is PipeWire
     pa_stream *spare = nullptr;
     int spareRate = 0;
     pa_time_event *spareTimer = nullptr;
@@ -309,7 +313,7 @@ struct AudioOutput::Private
         cur.positionTimer = pa_context_rttime_new(context, pa_rtclock_now() + firstPositionIntervalUs,
                                                   &Private::onPositionTimer, this);
         // The next utterance's stream, made while this one plays.
-        if (!spare) {
+        if (!spare && keepsSpare) {
             spare = newStream(cur.rate, true);
             spareRate = cur.rate;
         }
@@ -394,6 +398,9 @@ struct AudioOutput::Private
                 d->connectTimer = nullptr;
             }
             d->backoff.answered();
+            d->keepsSpare = false;
+            if (pa_operation *o = pa_context_get_server_info(c, &Private::onServerInfo, d))
+                pa_operation_unref(o);
             d->setState(State::Connected, QString::fromUtf8(pa_context_get_server(c)));
             if (d->cur.seq && !d->cur.stream)
                 d->createStream();
@@ -404,6 +411,13 @@ struct AudioOutput::Private
             break;
         default: break;
         }
+    }
+
+    static void onServerInfo(pa_context *c, const pa_server_info *info, void *userdata)
+    {
+        auto *d = static_cast<Private *>(userdata);
+        if (c == d->context && info && info->server_name)
+            d->keepsSpare = QByteArrayView(info->server_name).contains("PipeWire");
     }
 
     static void onConnectTimeout(pa_mainloop_api *, pa_time_event *, const struct timeval *,

@@ -31,6 +31,7 @@
     F(pa_context_disconnect)         \
     F(pa_context_errno)              \
     F(pa_context_get_server)         \
+    F(pa_context_get_server_info)    \
     F(pa_context_get_state)          \
     F(pa_context_new_with_proplist)  \
     F(pa_context_rttime_new)         \
