@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calculator/calculatorwindow.h"
 
-#include "app/contrast.h"
+#include "desktop/contrast.h"
 
 #include <QAbstractButton>
 #include <QFont>

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drills/practicescreen.h"
 
-#include "app/contrast.h"
+#include "character/stage.h"
 #include "core/funcoes.h"
 #include "core/lifecycle.h"
 #include "core/pause.h"
+#include "desktop/contrast.h"
 #include "drills/credits.h"
 #include "drills/pastes.h"
 #include "drills/rules/logging.h"
 #include "drills/submitkeys.h"
-#include "speech/agent.h"
 
 #include <QCoreApplication>
 #include <QFile>

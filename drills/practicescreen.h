@@ -2,8 +2,8 @@
 // One practice screen, as the table in drills.cpp describes it.
 #pragma once
 
-#include "app/screens.h"
 #include "drills/rules/problems.h"
+#include "screens/screens.h"
 
 #include <QObject>
 #include <QPoint>

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Bolachim: start-up. Sets up the application, the character's stage and the five screens, then
 // loads and shows the addition screen.
-#include "app/commandline.h"
-#include "app/desktop.h"
-#include "app/screens.h"
-#include "app/textcursor.h"
 #include "calculator/calculator.h"
+#include "character/stage.h"
 #include "core/funcoes.h"
 #include "core/lifecycle.h"
+#include "desktop/textcursor.h"
 #include "drills/drills.h"
-#include "speech/agent.h"
+#include "screens/screens.h"
+#include "startup/commandline.h"
+#include "startup/desktopcheck.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

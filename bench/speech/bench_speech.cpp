@@ -6,11 +6,11 @@
 // Baselines, measured in the same run: for a sentence, the time espeak-ng needs to synthesise the
 // whole of it (what a voice that makes the sentence before playing it would wait at least); for the
 // first sentence after start-up, a fresh process that only loads espeak-ng and synthesises it.
+#include "character/stage.h"
+#include "character/stagediagnostics.h"
 #include "core/clock.h"
-#include "speech/agent.h"
-#include "speech/reading/numberreading.h"
-#include "speech/stagediagnostics.h"
-#include "speech/voice.h"
+#include "voice/reading/numberreading.h"
+#include "voice/synthesizer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -51,7 +51,7 @@ const int repetitions = qEnvironmentVariableIntValue("BENCH_RUNS") > 0
 const int coldRuns = qEnvironmentVariableIntValue("BENCH_RUNS") > 0
         ? qEnvironmentVariableIntValue("BENCH_RUNS")
         : 9;
-const speech::CharacterArt::Voice snapperVoice{ 150, 62, 70 };
+const speech::VoiceSettings snapperVoice{ 150, 62, 70 };
 
 // One Speak on a fresh stage, as at start-up; prints the milliseconds to the first audio buffer,
 // from the stage's creation and from the Speak call.
@@ -79,7 +79,7 @@ int coldRun()
 int coldBaseline()
 {
     const qint64 start = steadyNs();
-    speech::Voice voice;
+    speech::Synthesizer voice;
     if (!voice.initialize() || !voice.setLanguage(u"pt-br"_s))
         return 2;
     voice.setStyle(snapperVoice);
@@ -171,7 +171,7 @@ int main(int argc, char *argv[])
     // Baseline: synthesising the whole sentence.
     QHash<QString, QList<double>> whole;
     {
-        speech::Voice voice;
+        speech::Synthesizer voice;
         if (!voice.initialize() || !voice.setLanguage(u"pt-br"_s))
             return 2;
         voice.setStyle(snapperVoice);

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "startup/desktopcheck.h"
+
+#include "core/logging.h"
+
+#include <QFont>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QList>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Always starts, and shows nothing: Qt gets it last, so that the program can tell the user itself.
+constexpr QByteArrayView lastResort = "offscreen";
+
+// What the program asked Qt for: whether the last resort is really the user's own choice.
+bool offscreenRequested = false;
+
+// The family the forms are drawn in, and where Debian gets it.
+constexpr auto screenFamily = "DejaVu Sans"_L1;
+constexpr auto fontPackage = "fonts-dejavu-core"_L1;
+
+// The value of a Qt option given on the command line ("-platform xcb", "--display=:1").
+QByteArray qtOption(int argc, char *argv[], QByteArrayView option)
+{
+    for (int i = 1; i < argc; ++i) {
+        QByteArrayView arg(argv[i]);
+        if (arg.startsWith("--"))
+            arg = arg.sliced(1);
+        if (arg == option && i + 1 < argc)
+            return QByteArray(argv[i + 1]);
+        if (arg.startsWith(option) && arg.size() > option.size() && arg[option.size()] == '=')
+            return arg.sliced(option.size() + 1).toByteArray();
+    }
+    return {};
+}
+
+} // namespace
+
+WindowSystem windowSystemOf(QByteArrayView platform)
+{
+    const qsizetype colon = platform.indexOf(':');
+    const QByteArrayView name = colon < 0 ? platform : platform.first(colon);
+    if (name == "xcb")
+        return WindowSystem::X11;
+    if (name.startsWith("wayland"))
+        return WindowSystem::Wayland;
+    return WindowSystem::Other;
+}
+
+QByteArray reachablePlatforms(QByteArrayView requested, const std::function<bool(WindowSystem)> &reachable)
+{
+    const QByteArray list =
+            requested.trimmed().isEmpty() ? QByteArray("xcb;wayland") : requested.toByteArray();
+    QList<QByteArray> kept;
+    for (const QByteArray &entry : list.split(';')) {
+        const QByteArray platform = entry.trimmed();
+        if (!platform.isEmpty() && reachable(windowSystemOf(platform)))
+            kept.append(platform);
+    }
+    return kept.join(';');
+}
+
+bool x11Reachable(const QByteArray &display)
+{
+    xcb_connection_t *c = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
+    const bool ok = xcb_connection_has_error(c) == 0;
+    xcb_disconnect(c);
+    return ok;
+}
+
+bool waylandReachable()
+{
+    // A socket handed over by whoever started the program is its compositor.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_SOCKET"))
+        return true;
+    QByteArray path = qgetenv("WAYLAND_DISPLAY");
+    if (path.isEmpty())
+        path = "wayland-0";
+    if (!path.startsWith('/')) {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty())
+            return false;
+        path = runtime + '/' + path;
+    }
+    sockaddr_un address{};
+    if (path.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    close(fd);
+    return ok;
+}
+
+QByteArray noDisplayMessage()
+{
+    return u"Bolachim precisa de uma área de trabalho gráfica (nenhum display encontrado).\n"
+           u"Bolachim needs a graphical desktop: no display found.\n"_s.toUtf8();
+}
+
+std::optional<int> checkWindowSystem(int argc, char *argv[])
+{
+    const QByteArray display = qtOption(argc, argv, "-display");
+    const auto reachable = [&display](WindowSystem system) {
+        switch (system) {
+        case WindowSystem::X11: return x11Reachable(display);
+        case WindowSystem::Wayland: return waylandReachable();
+        case WindowSystem::Other: return true;
+        }
+        return true;
+    };
+    // A platform named on the command line wins over the environment, as it does for Qt.
+    const QByteArray onCommandLine = qtOption(argc, argv, "-platform");
+    const QByteArray requested = onCommandLine.isEmpty() ? qgetenv("QT_QPA_PLATFORM") : onCommandLine;
+    const QByteArray platforms = reachablePlatforms(requested, reachable);
+    if (platforms.isEmpty()) {
+        std::fputs(noDisplayMessage().constData(), stderr);
+        return 1;
+    }
+    if (onCommandLine.isEmpty()) {
+        for (const QByteArray &p : platforms.split(';'))
+            offscreenRequested = offscreenRequested || p.startsWith(lastResort.toByteArray());
+        qputenv("QT_QPA_PLATFORM",
+                offscreenRequested ? platforms : platforms + ';' + lastResort.toByteArray());
+    } else {
+        offscreenRequested = true; // left to Qt as the user gave it
+    }
+    return std::nullopt;
+}
+
+std::optional<int> checkWindowSystemStarted()
+{
+    if (offscreenRequested || QGuiApplication::platformName() != QLatin1StringView(lastResort))
+        return std::nullopt;
+    std::fputs(noDisplayMessage().constData(), stderr);
+    return 1;
+}
+
+QString fontWarning(const QString &drawnIn)
+{
+    if (drawnIn.isEmpty())
+        return u"no usable font: every text is drawn as boxes (install the package %1)"_s.arg(fontPackage);
+    if (drawnIn.compare(screenFamily, Qt::CaseInsensitive) != 0)
+        return u"the %1 font is missing, texts are drawn in %2 (install the package %3)"_s.arg(
+                screenFamily, drawnIn, fontPackage);
+    return {};
+}
+
+void warnAboutFonts()
+{
+    // Without any font fontconfig still names its generic families (Sans Serif, …), so what is
+    // asked is the family a text of the screens really gets.
+    const QString drawnIn = QFontInfo(QFont(screenFamily)).family();
+    if (const QString warning = fontWarning(drawnIn); !warning.isEmpty())
+        qCWarning(lcScreens).noquote() << warning;
+}
