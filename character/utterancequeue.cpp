@@ -54,6 +54,28 @@ QString outputStateText(AudioOutput::State state)
     return u"unknown"_s;
 }
 
+// Where a sentence asked to stop at its next word boundary ends: where the voice's next word
+// begins (or, with no word events, the next blank of the text on its timing); its end when the
+// word being said is the last; -1 while the voice has not yet told where the next word is.
+qint64 cutBoundaryMs(const Utterance &c)
+{
+    const qint64 from = *c.cutFromMs;
+    if (c.timedOnly) {
+        const QString &text = c.request.text;
+        if (c.durationMs <= 0 || text.isEmpty())
+            return 0;
+        qsizetype at = qMin<qsizetype>(text.size(), text.size() * from / c.durationMs);
+        while (at > 0 && at < text.size() && !text[at].isSpace())
+            ++at;
+        return qMin(c.durationMs, (qint64(at) * c.durationMs + text.size() - 1) / text.size());
+    }
+    for (const VoiceEvent &w : c.words) {
+        if (w.audioMs > from)
+            return w.audioMs;
+    }
+    return c.voiceDone ? qMax<qint64>(0, c.durationMs) : -1;
+}
+
 } // namespace
 
 Request makeRequest(quint64 owner, const QString &text, int languageId, const VoiceSettings &style)
@@ -290,28 +312,6 @@ void UtteranceQueue::cut(const std::function<bool(const Request &)> &which)
     }
     current->cutFromMs = positionMs();
     tick();
-}
-
-// Where a sentence asked to stop at its next word boundary ends: where the voice's next word
-// begins (or, with no word events, the next blank of the text on its timing); its end when the
-// word being said is the last; -1 while the voice has not yet told where the next word is.
-qint64 UtteranceQueue::cutBoundaryMs(const Utterance &c) const
-{
-    const qint64 from = *c.cutFromMs;
-    if (c.timedOnly) {
-        const QString &text = c.request.text;
-        if (c.durationMs <= 0 || text.isEmpty())
-            return 0;
-        qsizetype at = qMin<qsizetype>(text.size(), text.size() * from / c.durationMs);
-        while (at > 0 && at < text.size() && !text[at].isSpace())
-            ++at;
-        return qMin(c.durationMs, (qint64(at) * c.durationMs + text.size() - 1) / text.size());
-    }
-    for (const VoiceEvent &w : c.words) {
-        if (w.audioMs > from)
-            return w.audioMs;
-    }
-    return c.voiceDone ? qMax<qint64>(0, c.durationMs) : -1;
 }
 
 void UtteranceQueue::onVoiceReady(bool ok, const QString &detail)

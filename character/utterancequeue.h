@@ -105,7 +105,6 @@ public:
 private:
     void startNext();
     void finish(bool cut = false);
-    qint64 cutBoundaryMs(const Utterance &c) const;
     void tick();
     qint64 positionMs() const;
     void goSilent(qint64 fromMs);
