@@ -99,6 +99,11 @@ private:
     void farewell();
     void openCalculator();
     void windowShownAgain();
+    // The parts of createWindow().
+    void setWindowManners(QWidget *form) const;
+    void useDesktopColours(QWidget *form) const;
+    void connectButtons(QWidget *form);
+    void submitOnEnter(QWidget *form);
 
     const PracticeScreenInfo &m_info;
     PracticeContext &m_context;
