@@ -111,7 +111,12 @@ QPoint balloonTarget(const QRect &character, BalloonSide side)
     return character.center();
 }
 
-BalloonPlace placeBalloon(const StageLayout &layout, const QRect &character, QSize body, int tail)
+namespace {
+
+// The side and the slide along it where the balloon fits best: on the screen first, then covering
+// the fewest of the window's controls, then the least of the window, then in the order of the
+// sides and slides.
+BalloonPlace bestPlace(const StageLayout &layout, const QRect &character, QSize body, int tail)
 {
     const QRect &area = layout.area;
     using Cost = std::tuple<bool, qint64, qint64, int, int>;
@@ -160,8 +165,13 @@ BalloonPlace placeBalloon(const StageLayout &layout, const QRect &character, QSi
             }
         }
     }
-    // Nowhere it fits whole: it is kept on the screen all the same, the tail as near the head as
-    // the balloon then allows.
+    return best;
+}
+
+// Nowhere it fits whole: it is kept on the screen all the same, the tail as near the head as the
+// balloon then allows.
+void pointTail(BalloonPlace &best, const QRect &character, const QRect &area)
+{
     best.rect.moveTopLeft(keepWithin(area, best.rect.size(), best.rect.topLeft()));
     const QPoint target = balloonTarget(character, best.side) - best.rect.topLeft();
     const int w = best.rect.width(), h = best.rect.height();
@@ -172,6 +182,14 @@ BalloonPlace placeBalloon(const StageLayout &layout, const QRect &character, QSi
     case BalloonSide::Left: best.tip = { w - 1, qBound(roomY, target.y(), h - roomY) }; break;
     case BalloonSide::Right: best.tip = { 0, qBound(roomY, target.y(), h - roomY) }; break;
     }
+}
+
+} // namespace
+
+BalloonPlace placeBalloon(const StageLayout &layout, const QRect &character, QSize body, int tail)
+{
+    BalloonPlace best = bestPlace(layout, character, body, tail);
+    pointTail(best, character, layout.area);
     return best;
 }
 
