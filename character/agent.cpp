@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The controls the screens hold (AgentControl, AgentCharacters, AgentCharacter): each call handed
+// on to the stage under the control's id.
 #include "character/stage.h"
 
 namespace speech {

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The speech balloon: its shape and tail, the words drawn as they are said, where it goes beside
+// the character, and what it tells assistive technology.
 #include "character/balloon.h"
 
 #include "character/balloontext.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The speech balloon's text as the eye reads it (see balloontext.h).
 #include "character/balloontext.h"
 
 namespace speech {

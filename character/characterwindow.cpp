@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The character's window: its art drawn from the character file's layers, the mouth and the blink,
+// dragging, and coming and going on the desktop.
 #include "character/characterwindow.h"
 
 #include "character/windowsystem.h"

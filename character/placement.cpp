@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Where the character and its balloon go on the desktop (see placement.h): plain geometry.
 #include "character/placement.h"
 
 #include "desktop/screenarea.h"

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Whether a screen reader is running, asked of the accessibility bus and followed while the program
+// runs.
 #include "character/screenreader.h"
 
 #include "voice/logging.h"

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// What the window system lets the character's windows do (see windowsystem.h), asked of X11 or
+// Wayland.
 #include "character/windowsystem.h"
 
 #include <QAbstractNativeEventFilter>

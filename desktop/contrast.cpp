@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Text colours for labels on fixed backgrounds (see contrast.h).
 #include "desktop/contrast.h"
 
 #include <QPalette>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Keeping rectangles within a screen's available area (see screenarea.h).
 #include "desktop/screenarea.h"
 
 #include <QtGlobal>

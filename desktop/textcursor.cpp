@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The text cursor that blinks while the child types and then rests (see textcursor.h).
 #include "desktop/textcursor.h"
 
 #include <QEvent>

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The registry of the program's screens: loading, showing, hiding and unloading them, and the
+// program's end.
 #include "screens/screens.h"
 
 #include "core/lifecycle.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The command line: --help and --version answered in Portuguese before anything else is set up.
 #include "startup/commandline.h"
 
 #include <QCommandLineOption>

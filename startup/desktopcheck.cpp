@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The checks of the desktop before and after the application object is made: the window system and
+// the fonts.
 #include "startup/desktopcheck.h"
 
 #include "core/logging.h"

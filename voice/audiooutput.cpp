@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The audio output on libpulse: the connection to the sound server, one stream per utterance, and
+// the position played.
 #include "voice/audiooutput.h"
 
 #include "core/clock.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Loading libespeak-ng and libpulse when the voice first needs them (see soundlibraries.h).
 #include "voice/soundlibraries.h"
 
 #include <dlfcn.h>

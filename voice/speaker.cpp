@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The speech thread: the Synthesizer and the AudioOutput on a thread of their own, and its reports
+// to the stage.
 #include "voice/speaker.h"
 
 #include "voice/logging.h"
