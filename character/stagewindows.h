@@ -25,7 +25,7 @@
 namespace speech {
 
 class Balloon;
-class CharacterFile;
+struct CharacterFile;
 class CharacterWindow;
 struct CharacterArt;
 
