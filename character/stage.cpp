@@ -245,4 +245,10 @@ qsizetype StageDiagnostics::balloonRevealed(const Stage &stage)
     return balloon && balloon->isUp() ? balloon->revealed() : 0;
 }
 
+bool StageDiagnostics::begun(const Stage &stage)
+{
+    const std::optional<Utterance> &current = stage.d->queue.speaking();
+    return current && current->mode != Utterance::Mode::Waiting;
+}
+
 } // namespace speech

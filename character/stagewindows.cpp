@@ -15,6 +15,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <utility>
 
 namespace speech {
 
@@ -171,6 +172,20 @@ void StageWindows::ensureWindow()
     connect(m_window.get(), &CharacterWindow::dropped, this, [this](QPoint at) { dropped(at); });
     // A balloon never points at a character that is not there.
     connect(m_window.get(), &CharacterWindow::closed, this, [this] { m_balloon->dismiss(); });
+    // A screen that changes (its resolution, a panel, a monitor added or taken away) leaves the
+    // character and its balloon where the rules say on the screens as they are now, at once.
+    const auto screensChange = [this] {
+        screensChanged = true;
+        viewTimer.start(0);
+    };
+    const auto watchScreen = [this, screensChange](QScreen *s) {
+        connect(s, &QScreen::availableGeometryChanged, this, screensChange);
+    };
+    for (QScreen *s : QGuiApplication::screens())
+        watchScreen(s);
+    connect(qApp, &QGuiApplication::screenAdded, this, watchScreen);
+    connect(qApp, &QGuiApplication::screenRemoved, this, screensChange);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, screensChange);
     // Our windows ask never to be activated; where a window system activates them anyway, the
     // window the child was using gets its activation back at once.
     lastFocusWindow = QGuiApplication::focusWindow();
@@ -307,26 +322,23 @@ void StageWindows::updateView()
 // Puts the character where the rules say for the place asked, and the balloon beside it.
 void StageWindows::place()
 {
+    const bool atOnce = std::exchange(screensChanged, false);
     if (!m_window || !m_window->art() || !position)
         return;
     const StageLayout l = layout();
-    const QPoint at = dragged && placed ? *placed : placeCharacter(l, m_window->art()->size, *position);
+    const QSize size = m_window->art()->size;
+    const QPoint at = dragged ? placeDragged(l, size, *position) : placeCharacter(l, size, *position);
     if (at != placed) {
         placed = at;
         qCDebug(lcSpeech).noquote() << u"place: %1,%2"_s.arg(at.x()).arg(at.y());
-        m_window->moveCharacter(at);
+        m_window->moveCharacter(at, !atOnce);
     }
     m_balloon->follow(m_window->characterRect(), l);
 }
 
 void StageWindows::dropped(QPoint topLeft)
 {
-    const StageLayout l = layout();
-    const QSize size = m_window->art()->size;
-    const QPoint at(qBound(l.area.left(), topLeft.x(),
-                           qMax(l.area.left(), l.area.left() + l.area.width() - size.width())),
-                    qBound(l.area.top(), topLeft.y(),
-                           qMax(l.area.top(), l.area.top() + l.area.height() - size.height())));
+    const QPoint at = placeDragged(layout(), m_window->art()->size, topLeft);
     position = at;
     dragged = true;
     if (at != placed) {

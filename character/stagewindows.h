@@ -73,6 +73,8 @@ private:
     std::optional<QPoint> placed;
     // Dragged there by the child: it stays where it was let go until the next Show or MoveTo.
     bool dragged = false;
+    // The screens changed: the next placing goes there at once rather than gliding.
+    bool screensChanged = false;
 
     // The window of each control's screen, and those windows, the one last shown or activated
     // first: the first on view is the window the character keeps clear of.

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "characterfile/characterfile.h"
 
+#include "core/datafile.h"
 #include "core/datafolders.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
+
+#include <optional>
 
 namespace speech {
 
@@ -23,15 +26,86 @@ constexpr std::array<const char16_t *, visemeCount> visemeNames = { u"rest", u"m
 constexpr auto formatName = "bolachim-character"_L1;
 constexpr int formatVersion = 1;
 
-// A whole SVG document: well-formed XML whose root element is <svg>.
-bool isSvgDocument(const QByteArray &svg)
+// A reference written in a layer, as the message box shows it: on one line, and short.
+QString shownReference(QStringView reference)
 {
+    constexpr qsizetype longest = 60;
+    QString shown = reference.left(longest).toString();
+    for (QChar &c : shown)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            c = u' ';
+    if (reference.size() > longest)
+        shown += u'…';
+    return shown;
+}
+
+// The first reference in an attribute's value or a style sheet that leads out of the layer:
+// anything in url(…) but a "#name" of the same drawing.
+std::optional<QString> outsideUrl(QStringView text)
+{
+    static const QRegularExpression url(uR"(url\(\s*['"]?\s*([^)'"]*))"_s,
+                                        QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatchIterator it = url.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (!m.capturedView(1).startsWith(u'#'))
+            return m.captured(1);
+    }
+    return std::nullopt;
+}
+
+// What stops `svg` from being a layer: not a whole SVG document (well-formed XML whose root is
+// <svg>), or a reference to anything outside it. A layer is drawn from its own text alone: links
+// ("href", "xlink:href"), url(…) and style-sheet imports may name only a "#name" inside it, and a
+// document type (with its entities), an entity reference or a processing instruction is refused,
+// since each can bring in another file. Empty when it is a good layer.
+QString svgProblem(const QByteArray &svg, const QString &where)
+{
+    const auto outside = [&where](QStringView reference) {
+        return u"a parte “%1” do desenho usa algo de fora do arquivo de personagem (“%2”): "
+               u"o desenho deve estar todo nele"_s.arg(where, shownReference(reference));
+    };
+    const auto invalid = [&where] {
+        return u"a parte “%1” do desenho não é um SVG válido"_s.arg(where);
+    };
     QXmlStreamReader xml(svg);
-    if (!xml.readNextStartElement() || xml.name() != u"svg")
-        return false;
-    while (!xml.atEnd())
-        xml.readNext();
-    return !xml.hasError();
+    bool root = true;
+    bool inStyle = false;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::DTD: return outside(xml.text().trimmed());
+        case QXmlStreamReader::EntityReference: return outside(u'&' + xml.name().toString() + u';');
+        case QXmlStreamReader::ProcessingInstruction:
+            return outside(u"<?"_s + xml.processingInstructionTarget().toString());
+        case QXmlStreamReader::StartElement: {
+            if (root && xml.name() != u"svg")
+                return invalid();
+            root = false;
+            inStyle = xml.name() == u"style";
+            // A picture's link names a file to Qt SVG even when it starts with '#'.
+            const bool picture = xml.name() == u"image";
+            for (const QXmlStreamAttribute &a : xml.attributes()) {
+                if (a.name() == u"href" && (picture || !a.value().startsWith(u'#')))
+                    return outside(a.value());
+                if (const auto url = outsideUrl(a.value()))
+                    return outside(*url);
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement: inStyle = false; break;
+        case QXmlStreamReader::Characters:
+            if (inStyle) {
+                if (const auto url = outsideUrl(xml.text()))
+                    return outside(*url);
+                if (xml.text().contains(u"@import"_s, Qt::CaseInsensitive))
+                    return outside(u"@import"_s);
+            }
+            break;
+        default: break;
+        }
+    }
+    return xml.hasError() || root ? invalid() : QString();
 }
 
 // An SVG layer: a string holding a whole SVG document.
@@ -46,10 +120,9 @@ QByteArray svgLayer(const QJsonObject &object, const QString &key, const QString
         return {};
     }
     QByteArray svg = value.toString().toUtf8();
-    if (!isSvgDocument(svg)) {
-        error = u"a parte “%1” do desenho não é um SVG válido"_s.arg(where);
+    error = svgProblem(svg, where);
+    if (!error.isEmpty())
         return {};
-    }
     return svg;
 }
 
@@ -167,20 +240,36 @@ CharacterFileResult parseCharacterFile(const QByteArray &data)
 
 CharacterFileResult readCharacterFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        CharacterFileResult result;
-        result.error = u"o arquivo não pode ser lido (%1)"_s.arg(file.errorString());
-        return result;
-    }
-    // A character file is a few dozen kilobytes; anything far bigger is not one.
+    // A character file is a few kilobytes (ours: 8 kB); anything far bigger is not one.
     constexpr qint64 maxSize = 16 * 1024 * 1024;
-    if (file.size() > maxSize) {
-        CharacterFileResult result;
-        result.error = u"o arquivo é grande demais para ser um arquivo de personagem"_s;
-        return result;
+    DataFile file = readDataFile(path, maxSize);
+    if (file.ok())
+        return parseCharacterFile(file.data);
+    CharacterFileResult result;
+    switch (file.fault) {
+    case DataFile::None: break;
+    case DataFile::Missing: result.error = u"o arquivo não foi encontrado"_s; break;
+    case DataFile::DanglingLink:
+        result.error = u"o arquivo é um link simbólico para algo que não existe"_s;
+        break;
+    case DataFile::NotAFile:
+        switch (file.kind) {
+        case DataFile::Folder: result.error = u"não é um arquivo, é uma pasta"_s; break;
+        case DataFile::Fifo: result.error = u"não é um arquivo comum (é um FIFO)"_s; break;
+        case DataFile::Device: result.error = u"não é um arquivo comum (é um dispositivo)"_s; break;
+        case DataFile::Socket: result.error = u"não é um arquivo comum (é um socket)"_s; break;
+        }
+        break;
+    case DataFile::TooBig:
+        result.error =
+                u"o arquivo é grande demais para ser um arquivo de personagem (mais de %1 MiB)"_s.arg(
+                        maxSize / (1024 * 1024));
+        break;
+    case DataFile::Unreadable:
+        result.error = u"o arquivo não pode ser lido (%1)"_s.arg(file.detail);
+        break;
     }
-    return parseCharacterFile(file.readAll());
+    return result;
 }
 
 QString builtInCharacterFolder()
@@ -203,7 +292,10 @@ LoadKeyResolution resolveLoadKey(const QString &key, const QStringList &folders)
             continue;
         const QString candidate = QDir(folder).filePath(key);
         r.searched.append(candidate);
-        if (QFileInfo(candidate).isFile()) {
+        // Whatever is there under that name is the character file: a folder, a FIFO or a dangling
+        // link there is reported as broken rather than passed over for the next place.
+        const QFileInfo entry(candidate);
+        if (entry.exists() || entry.isSymLink()) {
             r.path = candidate;
             break;
         }

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drills/credits.h"
 
+#include "core/datafile.h"
 #include "desktop/contrast.h"
 #include "drills/rules/logging.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -101,16 +101,22 @@ bool jpegIsWhole(const QByteArray &data)
 
 } // namespace
 
-QImage loadCreditsPicture(const QStringList &folders)
+QImage loadCreditsPicture(const QStringList &folders, QString *refused)
 {
+    // Ours is 4 kB, and the picture is shown at its own size in a corner of the window: anything
+    // bigger than this is no credits picture (a camera's photo is 3 to 8 MB).
+    constexpr qint64 maxSize = 2 * 1024 * 1024;
     for (const QString &folder : folders) {
         const QString path = QDir(folder).filePath(u"tobelin.jpg"_s);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            qCDebug(lcDrills).noquote() << "credits picture:" << path << file.errorString();
+        DataFile file = readDataFile(path, maxSize);
+        if (!file.ok()) {
+            const QString problem = u"%1 %2"_s.arg(path, file.problem(maxSize));
+            qCDebug(lcDrills).noquote() << "credits picture:" << problem;
+            if (refused && file.fault != DataFile::Missing && refused->isEmpty())
+                *refused = problem;
             continue;
         }
-        QByteArray data = file.readAll();
+        QByteArray &data = file.data;
         if (data.startsWith("\xFF\xD8") && !jpegIsWhole(data)) {
             qCDebug(lcDrills).noquote() << "credits picture:" << path << "is cut short";
             continue;
@@ -200,7 +206,12 @@ bool Credits::onBareArea(const QEvent *event) const
 // as they are and nothing is said.
 void Credits::labelMoved()
 {
-    const QImage image = loadCreditsPicture(m_folders);
+    QString refused;
+    const QImage image = loadCreditsPicture(m_folders, &refused);
+    // Something that is no picture file under its name is told once, not at every move.
+    if (refused != m_refused && !refused.isEmpty())
+        qCWarning(lcDrills).noquote() << "credits picture not read:" << refused;
+    m_refused = refused;
     if (image.isNull() || !m_label || !m_picture)
         return;
     const QPixmap pixmap = QPixmap::fromImage(image);

@@ -20,8 +20,11 @@ namespace drills {
 // "Tobelin", followed by a blank and the author's e-mail address when the build sets one.
 QString creditsToolTip();
 // Reads "tobelin.jpg" from the first of `folders` where it is a readable picture (a JPEG file cut
-// short is none); a null image when there is none. Reads the disk every time and reports nothing.
-QImage loadCreditsPicture(const QStringList &folders);
+// short is none); a null image when there is none. Reads the disk every time and reports nothing;
+// the first place where something other than a picture file lies under that name (a folder, a
+// FIFO, a device, a dangling link, a file over 2 MiB), which is never opened or read, is written
+// to `refused` with what is wrong.
+QImage loadCreditsPicture(const QStringList &folders, QString *refused = nullptr);
 
 class Credits : public QObject
 {
@@ -47,6 +50,8 @@ private:
     QPointer<QLineEdit> m_answer;
     const QStringList m_folders;
     std::function<void(const QString &)> m_speak;
+    // What was last found under the picture's name instead of a picture file (told once).
+    QString m_refused;
     // Where the left button went down: a click is a press and a release on the same place.
     QObject *m_pressedOn = nullptr;
 };

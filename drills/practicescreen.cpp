@@ -4,6 +4,7 @@
 #include "character/stage.h"
 #include "core/funcoes.h"
 #include "core/lifecycle.h"
+#include "core/logging.h"
 #include "core/pause.h"
 #include "desktop/contrast.h"
 #include "drills/credits.h"
@@ -313,7 +314,8 @@ void PracticeScreen::CheckAnswer()
     const double first = Funcoes::FirstOperand;
     const double second = Funcoes::SecondOperand;
     const bool right = answerIsRight(m_info.operation, first, second, answer);
-    qCDebug(lcDrills).noquote() << name() << "answer" << answer << (right ? "right" : "wrong");
+    qCDebug(lcDrills).noquote() << name() << "answer" << jsonString(answer)
+                                << (right ? "right" : "wrong");
     // A child who answers before the question has been heard out needs it no more: it ends at its
     // next word (or is dropped while it waits), and the feedback follows at once. The welcome and
     // the screen's announcement before it are heard whole.

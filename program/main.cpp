@@ -91,6 +91,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (const std::optional<int> status = checkWindowSystemStarted())
         return *status;
+    if (const std::optional<int> status = checkScreenDepth())
+        return *status;
     describeApplication();
     QTranslator qtTranslator;
     installQtTranslation(qtTranslator);

@@ -11,12 +11,14 @@
 //   audio: connected (<server>) | audio: no server (<why>) | audio: no device (<why>) | audio: lost (<why>)
 #pragma once
 
+#include "core/logging.h"
+
 #include <QLoggingCategory>
 #include <QString>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSpeech)
 
 namespace speech {
-// `text` as a JSON string literal, quotes included: CR and LF show as \r and \n.
-QString jsonString(const QString &text);
+// `text` as a JSON string literal, quotes included (core/logging.h).
+using ::jsonString;
 } // namespace speech

@@ -47,6 +47,20 @@ Synthesis *running = nullptr;
 
 int synthCallback(short *wav, int count, espeak_EVENT *events);
 
+// The text as espeak-ng is given it (wchar_t is UTF-32 on this platform). espeak-ng ends a text at
+// its first NUL, so a name pasted with one cut the greeting short, and it reads other control
+// characters in ways of its own: each is a blank to the voice, which then says what the balloon
+// shows, every word at the position it has there.
+std::wstring voicedText(const std::u32string &codePoints)
+{
+    std::wstring wide(codePoints.begin(), codePoints.end());
+    for (wchar_t &c : wide) {
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+            c = L' ';
+    }
+    return wide;
+}
+
 } // namespace
 
 Viseme visemeForPhoneme(QStringView p)
@@ -202,8 +216,7 @@ qint64 Synthesizer::synthesize(const QString &text, const Chunk &chunk)
     }
     s.utf16Index.append(u16);
 
-    // wchar_t is UTF-32 on this platform, so code points go to espeak-ng as they are.
-    std::wstring wide(codePoints.begin(), codePoints.end());
+    const std::wstring wide = voicedText(codePoints);
     running = &s;
     const espeak_ERROR err = espeak_Synth(wide.c_str(), (wide.size() + 1) * sizeof(wchar_t), 0,
                                           POS_CHARACTER, 0, espeakCHARS_WCHAR, nullptr, &s);
@@ -232,8 +245,7 @@ QString Synthesizer::phonemes(const QString &text)
 {
     if (m_sampleRate <= 0)
         return {};
-    const std::u32string codePoints = text.toStdU32String();
-    const std::wstring wide(codePoints.begin(), codePoints.end());
+    const std::wstring wide = voicedText(text.toStdU32String());
     QStringList clauses;
     // One clause per call; espeak-ng moves the pointer on, and sets it to null after the last.
     const void *next = wide.c_str();

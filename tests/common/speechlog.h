@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Captures the lines of the speech log while an object of LogCapture lives.
+// Captures the lines of the speech log (or of another of the program's logs) while an object of
+// LogCapture lives.
 #pragma once
 
 #include <QLoggingCategory>
@@ -8,10 +9,10 @@
 class LogCapture
 {
 public:
-    LogCapture()
+    explicit LogCapture(const char *category = "bolachim.speech") : m_category(category)
     {
         current() = this;
-        QLoggingCategory::setFilterRules(QStringLiteral("bolachim.speech.debug=true"));
+        QLoggingCategory::setFilterRules(QString::fromLatin1(category) + QStringLiteral(".debug=true"));
         m_previous = qInstallMessageHandler(capture);
     }
     ~LogCapture()
@@ -32,7 +33,7 @@ public:
         return found;
     }
 
-    // The lines of the speech log, as they are written; those written as warnings also here.
+    // The lines of the log, as they are written; those written as warnings also here.
     QStringList lines;
     QStringList warnings;
 
@@ -45,7 +46,7 @@ private:
     static void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
         LogCapture *self = current();
-        if (self && context.category && qstrcmp(context.category, "bolachim.speech") == 0) {
+        if (self && context.category && qstrcmp(context.category, self->m_category) == 0) {
             self->lines.append(message);
             if (type == QtWarningMsg)
                 self->warnings.append(message);
@@ -53,5 +54,6 @@ private:
             self->m_previous(type, context, message);
     }
 
+    const char *m_category;
     QtMessageHandler m_previous = nullptr;
 };

@@ -8,7 +8,10 @@
 #include "tests/common/wholeprogram.h"
 
 #include "calculator/engine/engine.h"
+#include "tests/common/speechlog.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 
 namespace {
@@ -120,6 +123,44 @@ private Q_SLOTS:
         QCOMPARE(p->form(u"frmSub"_s)->focusWidget(), box);
     }
 
+    void answerLogLineHoldsTheAnswerWhole_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("a terminal's escape sequence") << u"\u001b[2J\u001b[31m7"_s;
+        QTest::newRow("a NUL") << u"7"_s + QChar(0) + u"8"_s;
+        QTest::newRow("a line break and a forged line") << u"5\nfrmSub answer \"7\" right"_s;
+        QTest::newRow("a carriage return over the line") << u"5\rfrmSub answer \"7\" right"_s;
+        QTest::newRow("quotes and a backslash") << u"\" right\\"_s;
+        QTest::newRow("DEL and a C1 control sequence") << u"\u007f\u009b2J"_s;
+        QTest::newRow("line and paragraph separators") << u"1\u20282\u20293"_s;
+    }
+    // With the drills' log on, the answer line carries the answer as a JSON string: one line, no
+    // control character in it, and the answer read back from it exactly as the box held it.
+    void answerLogLineHoldsTheAnswerWhole()
+    {
+        QFETCH(QString, answer);
+        startWithoutWelcome(u"frmSub"_s);
+        LogCapture log("bolachim.drills");
+        QLineEdit *box = p->answerBox(u"frmSub"_s);
+        box->setText(answer);
+        QCOMPARE(box->text(), answer);
+        WholeProgram::key(box, Qt::Key_Return);
+        WholeProgram::settle();
+
+        const QStringList lines = log.withPrefix(u"frmSub answer "_s);
+        QCOMPARE(lines.size(), 1);
+        const QString &line = lines[0];
+        QVERIFY2(line.endsWith(u" wrong"_s), qPrintable(line));
+        for (const QChar c : line) {
+            const char16_t u = c.unicode();
+            QVERIFY2(u >= 0x20 && !(u >= 0x7F && u <= 0x9F) && u != 0x2028 && u != 0x2029,
+                     qPrintable(line));
+        }
+        const QString quoted = line.mid(14, line.size() - 14 - 6);
+        const QJsonDocument read = QJsonDocument::fromJson((u'[' + quoted + u']').toUtf8());
+        QCOMPARE(read.array().first().toString(), answer);
+    }
+
     void names_data()
     {
         QTest::addColumn<QString>("name");
@@ -130,6 +171,7 @@ private Q_SLOTS:
         QTest::newRow("emoji") << u"Ana 😀👩‍👩‍👧"_s;
         QTest::newRow("right to left") << u"דנה and مريم"_s;
         QTest::newRow("control characters") << u"A\u0001n\u0007a"_s;
+        QTest::newRow("a NUL") << u"Ana"_s + QChar(0) + u"Bia"_s;
     }
     // The greeting and the goodbye carry the name exactly as it was pasted into the name box.
     void names()

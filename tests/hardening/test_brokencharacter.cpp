@@ -10,6 +10,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -36,22 +39,39 @@ private Q_SLOTS:
 
     void damagedCharacterFile_data()
     {
+        QTest::addColumn<QString>("kind"); // for makeOddFile; a file of `contents` when empty
         QTest::addColumn<QByteArray>("contents");
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("cut off halfway") << goodFile.left(goodFile.size() / 2);
-        QTest::newRow("cut off before its closing brace") << goodFile.left(goodFile.lastIndexOf('}'));
+        QTest::newRow("empty") << QString() << QByteArray();
+        QTest::newRow("cut off halfway") << QString() << goodFile.left(goodFile.size() / 2);
+        QTest::newRow("cut off before its closing brace")
+                << QString() << goodFile.left(goodFile.lastIndexOf('}'));
         QTest::newRow("another program's JSON")
-                << QByteArray(R"({"format": "something-else", "version": 1})");
+                << QString() << QByteArray(R"({"format": "something-else", "version": 1})");
         QTest::newRow("a picture under that name")
-                << fileBytes(QFileInfo(program).dir().filePath(u"tobelin.jpg"_s));
+                << QString() << fileBytes(QFileInfo(program).dir().filePath(u"tobelin.jpg"_s));
         QByteArray noise(4096, '\0');
         QRandomGenerator random(7);
         for (char &c : noise)
             c = char(random.bounded(256));
-        QTest::newRow("random bytes") << noise;
+        QTest::newRow("random bytes") << QString() << noise;
+        for (const QString &kind :
+             { u"folder"_s, u"FIFO"_s, u"link to /dev/zero"_s, u"dangling link"_s, u"oversized"_s })
+            QTest::newRow(qPrintable(kind)) << kind << QByteArray();
+        // Its body draws a picture from a FIFO beside it, which would hang the program if opened.
+        QJsonDocument outside = QJsonDocument::fromJson(goodFile);
+        QJsonObject root = outside.object();
+        QJsonArray characters = root[u"characters"_s].toArray();
+        QJsonObject snapper = characters[0].toObject();
+        snapper[u"body"_s] = u"<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 200 200\">"
+                             u"<image href=\"pipe\" width=\"200\" height=\"200\"/></svg>"_s;
+        characters[0] = snapper;
+        root[u"characters"_s] = characters;
+        QTest::newRow("a layer that draws from a FIFO")
+                << u"FIFO beside"_s << QJsonDocument(root).toJson();
     }
     void damagedCharacterFile()
     {
+        QFETCH(QString, kind);
         QFETCH(QByteArray, contents);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
@@ -59,7 +79,12 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(program, copy));
         QVERIFY(QFile::setPermissions(copy, QFile::permissions(program)));
         const QString characterFile = folder.filePath(u"Snapper.acs"_s);
-        QVERIFY(writeFile(characterFile, contents));
+        if (kind == u"FIFO beside")
+            QVERIFY(makeOddFile(folder.filePath(u"pipe"_s), u"FIFO"_s));
+        if (kind.isEmpty() || kind == u"FIFO beside")
+            QVERIFY(writeFile(characterFile, contents));
+        else
+            QVERIFY(makeOddFile(characterFile, kind, 16 * 1024 * 1024 + 1));
         QVERIFY(QDir(folder.path()).mkdir(u"runtime"_s));
         QFile::setPermissions(folder.filePath(u"runtime"_s),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

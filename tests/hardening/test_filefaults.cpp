@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged surroundings of the addition screen's credits: a credits picture that is missing or
-// damaged, and a screen-clear command that is not there. In every case nothing happens beyond what
-// the screen does without them, and nothing is reported: no message, no speech.
+// damaged, something that is no picture file under its name, and a screen-clear command that is
+// not there. In every case nothing happens beyond what the screen does without them, and nothing
+// is reported (no message, no speech) but one warning for what is no picture file.
+#include "tests/common/files.h"
 #include "tests/common/wholeprogram.h"
 
 #include <QBuffer>
@@ -50,10 +52,10 @@ class TestFileFaults : public QObject
     QLabel *picture() const { return p->control<QLabel>(u"frmSomar"_s, u"imgAutor"_s); }
     QWidget *home() const { return p->form(u"frmSomar"_s); }
 
-    void start()
+    void start(const QStringList &thenFolders = {})
     {
         PracticeOptions options;
-        options.creditsFolders = { folder.path() };
+        options.creditsFolders = QStringList{ folder.path() } + thenFolders;
         p = std::make_unique<WholeProgram>(ProgramOptions{ .practice = options, .pausesPass = false });
         Funcoes::WelcomeCount = 1; // no name box
         p->screens.show(u"frmSomar"_s);
@@ -93,6 +95,7 @@ private Q_SLOTS:
     {
         p.reset();
         QFile::remove(folder.filePath(u"tobelin.jpg"_s));
+        QDir(folder.path()).rmdir(u"tobelin.jpg"_s);
     }
 
     void damagedPicture_data()
@@ -131,6 +134,42 @@ private Q_SLOTS:
         WholeProgram::settle();
         QCOMPARE(p->spoken.mid(mark), QStringList{ u"Criado por Tobelin!"_s });
         QCOMPARE(messages, QStringList());
+    }
+
+    void noPictureFileUnderItsName_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("oursNext"); // our picture in the next folder looked in
+        for (const QString &kind :
+             { u"folder"_s, u"FIFO"_s, u"link to /dev/zero"_s, u"dangling link"_s, u"oversized"_s }) {
+            QTest::addRow("%s", qPrintable(kind)) << kind << false;
+            QTest::addRow("%s, ours next", qPrintable(kind)) << kind << true;
+        }
+    }
+    // Something under the picture's name that is no picture file is never read: the screen goes on
+    // as it does without one there (the next folder's picture shows), and says so once, however
+    // often the pointer comes back.
+    void noPictureFileUnderItsName()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, oursNext);
+        const QString path = folder.filePath(u"tobelin.jpg"_s);
+        QVERIFY(makeOddFile(path, kind, 2 * 1024 * 1024 + 1));
+        start(oursNext ? QStringList{ QCoreApplication::applicationDirPath() } : QStringList());
+        for (int i = 0; i < 3; ++i) {
+            moveOver(label());
+            if (oursNext)
+                QCOMPARE(picture()->pixmap().size(), QSize(89, 89));
+            else
+                QVERIFY(showsAuthorLabel());
+            moveTo(bareScreen());
+        }
+        const qsizetype mark = p->spoken.size();
+        WholeProgram::click(label());
+        WholeProgram::settle();
+        QCOMPARE(p->spoken.mid(mark), QStringList{ u"Criado por Tobelin!"_s });
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(path), qPrintable(messages[0]));
     }
 
     void wholePictureShows_data()

@@ -18,6 +18,19 @@ class TestVoice : public QObject
 
     speech::Synthesizer voice;
 
+    // The words of `text` as the voice's word events give them, in order.
+    QStringList spokenWords(const QString &text)
+    {
+        QStringList words;
+        voice.synthesize(text, [&](const qint16 *, int, const QList<speech::VoiceEvent> &events) {
+            for (const speech::VoiceEvent &e : events)
+                if (e.kind == speech::VoiceEvent::Word)
+                    words << text.mid(e.textPosition, e.textLength);
+            return true;
+        });
+        return words;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -69,30 +82,40 @@ private Q_SLOTS:
     // A word position counts in the text's own characters, also after accents.
     void wordPositionsAfterAccents()
     {
-        const QString text = u"Olá, você é ótimo!"_s;
-        QStringList words;
-        voice.synthesize(text, [&](const qint16 *, int, const QList<speech::VoiceEvent> &events) {
-            for (const speech::VoiceEvent &e : events)
-                if (e.kind == speech::VoiceEvent::Word)
-                    words << text.mid(e.textPosition, e.textLength);
-            return true;
-        });
-        QCOMPARE(words, QStringList({ u"Olá"_s, u"você"_s, u"é"_s, u"ótimo"_s }));
+        QCOMPARE(spokenWords(u"Olá, você é ótimo!"_s),
+                 QStringList({ u"Olá"_s, u"você"_s, u"é"_s, u"ótimo"_s }));
     }
 
     // The marks the reading puts into words for their sound keep each word one word.
     void readingKeepsWordsWhole()
     {
         const speech::Reading reading = speech::readAloud(u"Quanto é  3 mais  4 ? Vírgula"_s);
-        QStringList words;
-        voice.synthesize(reading.text, [&](const qint16 *, int, const QList<speech::VoiceEvent> &events) {
-            for (const speech::VoiceEvent &e : events)
-                if (e.kind == speech::VoiceEvent::Word)
-                    words << reading.text.mid(e.textPosition, e.textLength);
-            return true;
-        });
+        const QStringList words = spokenWords(reading.text);
         QCOMPARE(words, reading.text.split(QRegularExpression(u"[ ?]+"_s), Qt::SkipEmptyParts));
         QCOMPARE(words.size(), 6);
+    }
+
+    // A control character in a text, a NUL above all, is a blank to the voice: the whole greeting
+    // of a name pasted with one is heard, as the balloon shows it.
+    void controlCharactersDoNotCutTheText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("NUL") << u"Ana"_s + QChar(0) + u"Bia"_s;
+        QTest::newRow("escape") << u"Ana\u001bBia"_s;
+        QTest::newRow("line break") << u"Ana\nBia"_s;
+        QTest::newRow("bell and a C1 control") << u"Ana\u0007\u009bBia"_s;
+    }
+    void controlCharactersDoNotCutTheText()
+    {
+        QFETCH(QString, name);
+        const QString greeting = u"Olá "_s + name + u". Eu sou o Bolachim."_s;
+        const speech::Reading reading = speech::readAloud(greeting);
+        QVERIFY(reading.text.contains(name));
+        const QStringList words = spokenWords(reading.text);
+        QCOMPARE(words.mid(1, 2), QStringList({ u"Ana"_s, u"Bia"_s }));
+        QCOMPARE(words.last(), u"Bolachim"_s);
+        // Said as the same name with a blank, without a sound of its own.
+        QCOMPARE(voice.phonemes(reading.text), voice.phonemes(u"Olá Ana Bia. Eu sou o Bolachim."_s));
     }
 
     void stopsWhenAsked()
