@@ -3,6 +3,7 @@
 // QT_LOGGING_RULES="bolachim.speech.debug=true". Lines that tests read:
 //   speak: "<text>"             each Speak call, in call order (JSON string)
 //   voice: "<text>"             the reading handed to the voice, when it differs from the text
+//   taps: "<word>" "<reading>"  a word the voice is given with grapheme joiners, found once
 //   utterance start: "<text>"   and   utterance end: "<text>"
 //   place: <x>,<y>              where the stage puts the character's art (top-left, screen pixels)
 //   repeat: "<text>"            a click on the character asks for its last sentence again

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace speech {
 
@@ -48,6 +49,49 @@ QList<VoiceEvent> fromFirstSound(QList<VoiceEvent> events, qint64 leftOutMs)
 {
     for (VoiceEvent &e : events)
         e.audioMs = int(qMax<qint64>(0, e.audioMs - leftOutMs));
+    return events;
+}
+
+// A text that ends in a blank after a word goes on in the next one ("Igual a ", then the result).
+// The voice says it with a word after it, heard up to where that word begins: so it keeps the
+// reading of a phrase that goes on (an unstressed, short "a", no fall), where on its own it would
+// end as a sentence does.
+const QString goesOnWith = u"dois"_s;
+// The sound is faded out over its last milliseconds there, so that the cut makes no click.
+constexpr int goesOnFadeMs = 8;
+
+void fadeOut(qint16 *pcm, int count, int fade)
+{
+    fade = std::min(fade, count);
+    for (int i = 0; i < fade; ++i)
+        pcm[count - fade + i] = qint16(int(pcm[count - fade + i]) * (fade - i) / (fade + 1));
+}
+
+bool goesOn(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    return end < text.size() && end > 0 && text[end - 1].isLetter();
+}
+
+// The events with the text positions of the text as the stage gave it, before the voice's grapheme
+// joiners went in (`inserted`, in order).
+QList<VoiceEvent> beforeJoiners(QList<VoiceEvent> events, const QList<qsizetype> &inserted)
+{
+    if (inserted.isEmpty())
+        return events;
+    auto back = [&](int position) {
+        return position
+                - int(std::lower_bound(inserted.begin(), inserted.end(), position) - inserted.begin());
+    };
+    for (VoiceEvent &e : events) {
+        if (e.kind != VoiceEvent::Word)
+            continue;
+        const int start = back(e.textPosition);
+        e.textLength = back(e.textPosition + e.textLength) - start;
+        e.textPosition = start;
+    }
     return events;
 }
 
@@ -104,6 +148,34 @@ struct SpeakerThread::Worker
 
     bool stopped(quint64 seq) const { return thread.m_ending || seq <= thread.m_stopped; }
 
+    // `said`, a text that goes on in the next one, said with a word after it and handed to `play`
+    // up to where that word begins, faded out there. The voice makes it whole first (a phrase
+    // takes it a millisecond or two): -1, with nothing played, when it cannot be cut.
+    qint64 goingOn(quint64 seq, const QString &said, const Synthesizer::Chunk &play)
+    {
+        std::vector<qint16> pcm;
+        QList<VoiceEvent> events;
+        qint64 end = -1;
+        const qint64 made = voice.synthesize(
+                said + goesOnWith, [&](const qint16 *p, int count, const QList<VoiceEvent> &e) {
+                    for (const VoiceEvent &event : e) {
+                        if (end < 0 && event.kind == VoiceEvent::Word
+                            && event.textPosition >= said.size())
+                            end = qint64(event.audioMs) * voice.sampleRate() / 1000;
+                        if (end < 0)
+                            events << event;
+                    }
+                    pcm.insert(pcm.end(), p, p + count);
+                    return !stopped(seq) && (end < 0 || qint64(pcm.size()) < end);
+                });
+        if (made < 0 || end < 0 || end > qint64(pcm.size()) || stopped(seq))
+            return -1;
+        pcm.resize(size_t(end));
+        fadeOut(pcm.data(), int(end), voice.sampleRate() * goesOnFadeMs / 1000);
+        play(pcm.data(), int(end), events);
+        return end;
+    }
+
     void speak(quint64 seq, const QString &text, const QString &language, const VoiceSettings &style)
     {
         if (stopped(seq))
@@ -115,6 +187,8 @@ struct SpeakerThread::Worker
         }
         voice.setStyle(style);
         audio.begin(seq, voice.sampleRate());
+        QList<qsizetype> inserted;
+        const QString said = voice.withTaps(text, &inserted);
         qint64 audible = 0;
         qint64 leftOut = 0; // samples of leading silence
         bool sounding = false;
@@ -122,27 +196,30 @@ struct SpeakerThread::Worker
         // ahead of the sound, and each report wakes the user-interface thread.
         QList<VoiceEvent> unsent;
         int chunks = 0;
-        const qint64 samples = voice.synthesize(
-                text, [&](const qint16 *pcm, int count, const QList<VoiceEvent> &events) {
-                    if (stopped(seq))
-                        return false;
-                    if (!sounding) {
-                        const qint16 *first = std::find_if(pcm, pcm + count, [](qint16 v) {
-                            return std::abs(int(v)) > silenceLevel;
-                        });
-                        leftOut += first - pcm;
-                        count -= int(first - pcm);
-                        pcm = first;
-                        sounding = count > 0;
-                    }
-                    audible += audibleSamples(pcm, count);
-                    unsent += fromFirstSound(events, leftOut * 1000 / voice.sampleRate());
-                    if (!unsent.isEmpty() && chunks++ % eventBatchChunks == 0)
-                        thread.m_events.voiceEvents(seq, std::exchange(unsent, {}));
-                    if (count > 0)
-                        audio.write(seq, pcm, count);
-                    return true;
-                });
+        const Synthesizer::Chunk play = [&](const qint16 *pcm, int count,
+                                            const QList<VoiceEvent> &events) {
+            if (stopped(seq))
+                return false;
+            if (!sounding) {
+                const qint16 *first = std::find_if(
+                        pcm, pcm + count, [](qint16 v) { return std::abs(int(v)) > silenceLevel; });
+                leftOut += first - pcm;
+                count -= int(first - pcm);
+                pcm = first;
+                sounding = count > 0;
+            }
+            audible += audibleSamples(pcm, count);
+            unsent += fromFirstSound(beforeJoiners(events, inserted),
+                                     leftOut * 1000 / voice.sampleRate());
+            if (!unsent.isEmpty() && chunks++ % eventBatchChunks == 0)
+                thread.m_events.voiceEvents(seq, std::exchange(unsent, {}));
+            if (count > 0)
+                audio.write(seq, pcm, count);
+            return true;
+        };
+        qint64 samples = goesOn(text) ? goingOn(seq, said, play) : -1;
+        if (samples < 0 && !stopped(seq))
+            samples = voice.synthesize(said, play);
         if (stopped(seq)) {
             audio.cancel(seq);
             return;

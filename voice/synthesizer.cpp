@@ -2,6 +2,7 @@
 #include "voice/synthesizer.h"
 
 #include "voice/logging.h"
+#include "voice/reading/pronunciation.h"
 #include "voice/soundlibraries.h"
 
 #include <QFileInfo>
@@ -153,6 +154,7 @@ bool Synthesizer::setLanguage(const QString &language)
         || !QByteArray(current->languages + 1).toLower().startsWith(lang.toLower().left(2)))
         return false;
     m_language = language;
+    m_tapReadings.clear();
     return true;
 }
 
@@ -255,6 +257,25 @@ QString Synthesizer::phonemes(const QString &text)
     }
     clauses.removeAll(QString());
     return clauses.join(u" | "_s);
+}
+
+QString Synthesizer::withTaps(const QString &text, QList<qsizetype> *inserted)
+{
+    if (m_sampleRate <= 0)
+        return text;
+    auto reading = [this](const QString &word) {
+        if (!mayNeedTaps(word))
+            return word;
+        auto it = m_tapReadings.constFind(word);
+        if (it == m_tapReadings.constEnd()) {
+            const QString said = tapReading(word, [this](const QString &w) { return phonemes(w); });
+            if (said != word)
+                qCDebug(lcSpeech).noquote() << "taps:" << jsonString(word) << jsonString(said);
+            it = m_tapReadings.insert(word, said);
+        }
+        return *it;
+    };
+    return rereadWords(text, reading, inserted);
 }
 
 } // namespace speech

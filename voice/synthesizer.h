@@ -8,6 +8,7 @@
 
 #include "characterfile/characterfile.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -56,6 +57,12 @@ public:
     // What the voice would say for `text`, as espeak-ng's phoneme mnemonics, without making a
     // sound: phonemes separated by ".", words by " ", clauses by " | ". Empty when not ready.
     QString phonemes(const QString &text);
+    // `text` as this voice should be given it so that an r after a consonant is a tap and no vowel
+    // follows an r that closes a syllable: grapheme joiners (and where one would change a vowel,
+    // the vowel's accent) placed by asking espeak-ng how each candidate sounds
+    // (voice/reading/pronunciation.h). Each word is checked once and remembered. `inserted`, when
+    // given, gets the positions of the joiners put in, in the result.
+    QString withTaps(const QString &text, QList<qsizetype> *inserted = nullptr);
 
     // What looks wrong with espeak-ng's data for the current voice ("pt_dict is missing from
     // /usr/lib/…/espeak-ng-data"), for a voice that makes no sound.
@@ -65,6 +72,7 @@ private:
     int m_sampleRate = 0;
     bool m_owner = false;
     QString m_language;
+    QHash<QString, QString> m_tapReadings; // a word, and what withTaps gives the voice for it
     static std::atomic<bool> s_taken;
 };
 

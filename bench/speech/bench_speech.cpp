@@ -10,6 +10,7 @@
 #include "character/stagediagnostics.h"
 #include "core/clock.h"
 #include "voice/reading/numberreading.h"
+#include "voice/reading/pronunciation.h"
 #include "voice/synthesizer.h"
 
 #include <QApplication>
@@ -168,8 +169,11 @@ int main(int argc, char *argv[])
                 firstBuffer[s] << measure(s);
     }
 
-    // Baseline: synthesising the whole sentence.
+    // Baseline: synthesising the whole sentence. And the check of a newly typed name: the voice
+    // asks itself how the name sounds before it greets (voice/synthesizer.h, withTaps), once per
+    // name, each of the common names and a few more heard here for the first time.
     QHash<QString, QList<double>> whole;
+    QList<double> nameCheck;
     {
         speech::Synthesizer voice;
         if (!voice.initialize() || !voice.setLanguage(u"pt-br"_s))
@@ -185,6 +189,17 @@ int main(int argc, char *argv[])
                 });
                 whole[s] << t.nsecsElapsed() / 1e6;
             }
+        }
+        QStringList names{ u"Pietro"_s,   u"Bryan"_s, u"Leonardo"_s, u"Gabrielly"_s, u"Cristiano"_s,
+                           u"Norberto"_s, u"Petra"_s, u"Fernanda"_s, u"Sandro"_s,    u"Brenda"_s };
+        for (const speech::Name &n : speech::commonNames())
+            names << n.name;
+        for (const QString &name : std::as_const(names)) {
+            const QString reading = speech::readAloud(u"Olá "_s + name + u". Eu sou o Bolachim."_s).text;
+            QElapsedTimer t;
+            t.start();
+            (void)voice.withTaps(reading);
+            nameCheck << t.nsecsElapsed() / 1e6;
         }
     }
 
@@ -219,6 +234,8 @@ int main(int argc, char *argv[])
     }
     row(u"Speak → first audio buffer, all typical sentences"_s, median(all), median(allWhole),
         u"< 30 ms"_s);
+    row(u"Check of a newly typed name before its greeting, the slowest of %1"_s.arg(nameCheck.size()),
+        *std::max_element(nameCheck.begin(), nameCheck.end()), -1, u"< 10 ms"_s);
     row(u"Start-up → first audio buffer of the first Speak (fresh process)"_s,
         median(coldFromStart), median(coldBase), u"< 500 ms"_s);
     row(u"First Speak → its first audio buffer (fresh process)"_s, median(coldFromSpeak),

@@ -180,10 +180,9 @@ QStringList Engine::equals()
 {
     Registers &r = m_registers;
     QStringList spoken{ u"Igual a "_s };
-    if (isError())
-        return spoken;
-    if (!finishPendingOperation())
-        return spoken;
+    // A division by zero, now or before: the child hears what the display shows.
+    if (isError() || !finishPendingOperation())
+        return spoken << ErrorText;
     spoken << SignedText(r.Result);
     m_display = NumberToText(r.Result);
     r.Accumulator = 0;

@@ -134,17 +134,17 @@ void TestEngine::entry_data()
     onBoth("thirty nines: the entry has no length limit", u"9*30"_s, QString(30, u'9'),
            times(u"Nove"_s, 30));
     onBoth("in the error state every digit says its word", u"8 ÷ 0 = 1 2 3 4 5 6 7 8 9 0"_s, u"Erro"_s,
-           said(u"Oito|Dividido por |zero|Igual a |Um|Dois|Três|Quatro|Cinco|Seis|Sete|Oito|Nove|zero"_s));
+           said(u"Oito|Dividido por |zero|Igual a |Erro|Um|Dois|Três|Quatro|Cinco|Seis|Sete|Oito|Nove|zero"_s));
     onBoth("in the error state the point is spoken", u"8 ÷ 0 = ."_s, u"Erro"_s,
-           said(u"Oito|Dividido por |zero|Igual a |Vírgula"_s));
+           said(u"Oito|Dividido por |zero|Igual a |Erro|Vírgula"_s));
     onBoth("C leaves the error state", u"8 ÷ 0 = C"_s, u"0"_s,
-           said(u"Oito|Dividido por |zero|Igual a |Limpou o último"_s));
+           said(u"Oito|Dividido por |zero|Igual a |Erro|Limpou o último"_s));
     onBoth("C keeps the first operand and the division", u"8 ÷ 0 = C 2 ="_s, u"4"_s,
-           said(u"Oito|Dividido por |zero|Igual a |Limpou o último|Dois|Igual a | 4"_s));
+           said(u"Oito|Dividido por |zero|Igual a |Erro|Limpou o último|Dois|Igual a | 4"_s));
     onBoth("CE leaves the error state", u"8 ÷ 0 = CE"_s, u"0"_s,
-           said(u"Oito|Dividido por |zero|Igual a |Limpou tudo"_s));
+           said(u"Oito|Dividido por |zero|Igual a |Erro|Limpou tudo"_s));
     onBoth("CE after an error keeps the division, with no first operand", u"8 ÷ 0 = CE 2 ="_s,
-           u"0"_s, said(u"Oito|Dividido por |zero|Igual a |Limpou tudo|Dois|Igual a | 0"_s));
+           u"0"_s, said(u"Oito|Dividido por |zero|Igual a |Erro|Limpou tudo|Dois|Igual a | 0"_s));
     onBoth("CE keeps the pending operation", u"8 + CE 5 ="_s, u"5"_s,
            said(u"Oito|Mais|Limpou tudo|Cinco|Igual a | 5"_s));
     onBoth("C clears the result that equals would show", u"2 + 3 = C 7 ="_s, u"0"_s,
@@ -169,9 +169,12 @@ void TestEngine::arithmetic_data()
     onBoth("the empty display adds 0", u"5 + ="_s, u"5"_s, said(u"Cinco|Mais|Igual a | 5"_s));
     onBoth("the empty display multiplies by 0", u"5 x ="_s, u"0"_s, said(u"Cinco|Vezes|Igual a | 0"_s));
     onBoth("the empty display divides by 0", u"5 ÷ ="_s, u"Erro"_s,
-           said(u"Cinco|Dividido por |Igual a "_s));
+           said(u"Cinco|Dividido por |Igual a |Erro"_s));
+    // The child who does not read yet hears the display's "Erro" after "Igual a".
     onBoth("division by zero at equals", u"8 ÷ 0 ="_s, u"Erro"_s,
-           said(u"Oito|Dividido por |zero|Igual a "_s));
+           said(u"Oito|Dividido por |zero|Igual a |Erro"_s));
+    onBoth("equals on an error from an operator", u"8 ÷ 0 + ="_s, u"Erro"_s,
+           said(u"Oito|Dividido por |zero|Mais|Igual a |Erro"_s));
     onBoth("division by zero at a chained operator", u"8 ÷ 0 +"_s, u"Erro"_s,
            said(u"Oito|Dividido por |zero|Mais"_s));
     onBoth("C after division by zero at an operator keeps the division", u"8 ÷ 0 + C 2 ="_s, u"4"_s,
@@ -257,7 +260,7 @@ void TestEngine::functions_data()
     onComma("square of a shown fraction reads only the whole part", u"1 . 5 x² x²"_s, u"4"_s,
             said(u"Um|Vírgula|Cinco| 1.5 ao quadrado| é igual a 2,25| 2 ao quadrado| é igual a 4"_s));
     const QString error = u"8 ÷ 0 = "_s;
-    const QStringList erred = said(u"Oito|Dividido por |zero|Igual a "_s);
+    const QStringList erred = said(u"Oito|Dividido por |zero|Igual a |Erro"_s);
     onBoth("square on Erro says nothing", error + u"x²"_s, u"Erro"_s, erred);
     onBoth("square root on Erro says its opening", error + u"Raiz"_s, u"Erro"_s,
            erred + said(u"Raiz quadrada de "_s));
@@ -288,7 +291,7 @@ void TestEngine::outOfRange_data()
     onBoth("C leaves an out-of-range Erro", u"1 0 x²*9 C"_s, u"0"_s, ninth + said(u"Limpou o último"_s));
     onBoth("CE leaves an out-of-range Erro", u"1 0 x²*9 CE"_s, u"0"_s, ninth + said(u"Limpou tudo"_s));
     onBoth("other keys leave an out-of-range Erro alone", u"1 0 x²*9 5 . + = x² +/-"_s, u"Erro"_s,
-           ninth + said(u"Cinco|Vírgula|Mais|Igual a |Alternar o sinal"_s));
+           ninth + said(u"Cinco|Vírgula|Mais|Igual a |Erro|Alternar o sinal"_s));
 
     // After four squares "1E+16" is on the display, after five "1E+32".
     onBoth("a digit appended to an exponent within range", u"1 0 x²*4 1"_s, u"1E+161"_s,
@@ -312,9 +315,9 @@ void TestEngine::outOfRange_data()
     const QString total = u"1 0 x²*8 x 1 0*100"_s; // 1E+256 times 1E+100
     const QStringList totalSaid = squares + said(u"Vezes|Um"_s) + times(u"zero"_s, 100);
     onBoth("a result past the largest double at equals", total + u" ="_s, u"Erro"_s,
-           totalSaid + said(u"Igual a "_s));
+           totalSaid + said(u"Igual a |Erro"_s));
     onBoth("C after it keeps the first operand and the multiplication", total + u" = C 2 ="_s,
-           u"2E+256"_s, totalSaid + said(u"Igual a |Limpou o último|Dois|Igual a | 2E+256"_s));
+           u"2E+256"_s, totalSaid + said(u"Igual a |Erro|Limpou o último|Dois|Igual a | 2E+256"_s));
     onBoth("a running total past the largest double at an operator", total + u" +"_s, u"Erro"_s,
            totalSaid + said(u"Mais"_s));
     onBoth("C after it keeps the running total", total + u" + C 2 ="_s, u"2E+256"_s,

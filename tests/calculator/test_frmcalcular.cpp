@@ -288,10 +288,10 @@ void TestFrmCalcular::buttons_data()
     QTest::newRow("times") << u"cmd6 CmdMultiply Cmd7 CmdEqual"_s << u"42"_s
                            << said(u"Seis|Vezes|Sete|Igual a | 42"_s);
     QTest::newRow("divided by zero") << u"cmd8 CmdDivide Cmd0 CmdEqual"_s << u"Erro"_s
-                                     << said(u"Oito|Dividido por |zero|Igual a "_s);
+                                     << said(u"Oito|Dividido por |zero|Igual a |Erro"_s);
     QTest::newRow("C after an error")
             << u"cmd8 CmdDivide Cmd0 CmdEqual CmdClear cmd2 CmdEqual"_s << u"4"_s
-            << said(u"Oito|Dividido por |zero|Igual a |Limpou o último|Dois|Igual a | 4"_s);
+            << said(u"Oito|Dividido por |zero|Igual a |Erro|Limpou o último|Dois|Igual a | 4"_s);
     QTest::newRow("CE") << u"cmd8 CmdPlus CmdClearAll cmd5 CmdEqual"_s << u"5"_s
                         << said(u"Oito|Mais|Limpou tudo|Cinco|Igual a | 5"_s);
     QTest::newRow("square") << u"cmd3 cmdSqr"_s << u"9"_s
@@ -338,7 +338,7 @@ void TestFrmCalcular::keyboard_data()
             << u"{KP1}{KP,}{KP5}"_s << u"1.5"_s << said(u"Um|Vírgula|Cinco"_s);
     QTest::newRow("Delete is C")
             << u"8/0={Delete}2="_s << u"4"_s
-            << said(u"Oito|Dividido por |zero|Igual a |Limpou o último|Dois|Igual a | 4"_s);
+            << said(u"Oito|Dividido por |zero|Igual a |Erro|Limpou o último|Dois|Igual a | 4"_s);
     QTest::newRow("Escape is CE") << u"8+{Escape}5="_s << u"5"_s
                                   << said(u"Oito|Mais|Limpou tudo|Cinco|Igual a | 5"_s);
     QTest::newRow("Alt+1 is the access key of 1") << u"{Alt+1}{Alt+1}"_s << u"11"_s << said(u"Um|Um"_s);
@@ -566,7 +566,7 @@ void TestFrmCalcular::keysAheadOfTheVoice_data()
             << said(u" 9 ao quadrado| é igual a 81|Raiz quadrada de |81 é igual a 9|Um"_s)
             << said(u"Nove"_s);
     QTest::newRow("a result on an error is said too")
-            << u"cmd8 CmdDivide Cmd0 CmdEqual"_s << said(u"Igual a "_s)
+            << u"cmd8 CmdDivide Cmd0 CmdEqual"_s << said(u"Igual a |Erro"_s)
             << said(u"Oito|Dividido por |zero"_s);
     QTest::newRow("a silent key keeps the word before it")
             << u"cmd2 CmdC2F"_s << said(u"Dois"_s) << QStringList();

@@ -333,10 +333,9 @@ private Q_SLOTS:
         QCOMPARE(log.withPrefix(u"speak: "_s),
                  QStringList({ u"speak: \"Olá\\r\\nAna\""_s, u"speak: \" 2.5\""_s,
                                u"speak: \"Dividido por \""_s }));
-        QCOMPARE(log.withPrefix(u"voice: "_s),
-                 QStringList({ u"voice: \" dois vír\u034Fgula cinco\""_s }));
+        QCOMPARE(log.withPrefix(u"voice: "_s), QStringList({ u"voice: \" dois vírgula cinco\""_s }));
         const qsizetype speakAt = log.lines.indexOf(u"speak: \" 2.5\""_s);
-        QCOMPARE(log.lines.value(speakAt + 1), u"voice: \" dois vír\u034Fgula cinco\""_s);
+        QCOMPARE(log.lines.value(speakAt + 1), u"voice: \" dois vírgula cinco\""_s);
         QCOMPARE(log.withPrefix(u"utterance "_s),
                  QStringList({ u"utterance start: \"Olá\\r\\nAna\""_s,
                                u"utterance end: \"Olá\\r\\nAna\""_s, u"utterance start: \" 2.5\""_s,

@@ -102,15 +102,29 @@ private Q_SLOTS:
     }
 
     // The mouth and the balloon follow the voice, also when nobody can hear it: the mouth takes
-    // the shapes of the sounds, and the balloon shows the words as far as they have been said.
+    // the shapes of the sounds, and the balloon shows the words as far as they have been said,
+    // also where the voice was given its own spelling of a word (Pietro as "Pi|ét|ro", "|" the grapheme joiner).
+    void mouthAndBalloonFollowVoiceWithoutSound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<qsizetype>>("wordEnds"); // some of the places the balloon stops
+        const QString praise = u"Correto, parabéns!\r\nRealmente 7 mais 2 é 9"_s;
+        QTest::newRow("praise") << praise
+                                << QList<qsizetype>{ praise.indexOf(u"Correto,"_s) + 8, // with its comma
+                                                     praise.indexOf(u'7') + 1 };
+        const QString taps = u"Olá Pietro, 3 mais Leonardo"_s;
+        QTest::newRow("words the voice gets with joiners")
+                << taps << QList<qsizetype>{ taps.indexOf(u"Pietro,"_s) + 7, taps.indexOf(u'3') + 1 };
+    }
     void mouthAndBalloonFollowVoiceWithoutSound()
     {
+        QFETCH(QString, text);
+        QFETCH(QList<qsizetype>, wordEnds);
         speech::Stage stage({ .window = true, .voice = true });
         QObject window;
         speech::AgentControl agent(stage, &window);
         speech::AgentCharacter *assistant = speech::setUpCharacter(agent, QPoint(350, 350));
         QSignalSpy finished(&stage, &speech::Stage::utteranceFinished);
-        const QString text = u"Correto, parabéns!\r\nRealmente 7 mais 2 é 9"_s;
         assistant->Speak(text);
         QSet<int> mouths;
         QList<qsizetype> revealed;
@@ -129,9 +143,11 @@ private Q_SLOTS:
         QCOMPARE(speech::StageDiagnostics::balloonText(stage), text);
 
         // Word by word: each step ends a word of the text, the numbers included, up to all of it.
-        QVERIFY2(revealed.size() >= 6, qPrintable(QString::number(revealed.size())));
-        QVERIFY(revealed.contains(text.indexOf(u"Correto,"_s) + 8)); // with its comma
-        QVERIFY(revealed.contains(text.indexOf(u'7') + 1));
+        QVERIFY2(revealed.size() >= 5, qPrintable(QString::number(revealed.size())));
+        for (qsizetype end : std::as_const(wordEnds))
+            QVERIFY2(revealed.contains(end), qPrintable(QString::number(end)));
+        for (qsizetype r : std::as_const(revealed))
+            QVERIFY2(r == 0 || r == text.size() || text[r].isSpace(), qPrintable(text.first(r)));
         QCOMPARE(revealed.last(), text.size());
         QVERIFY(std::is_sorted(revealed.begin(), revealed.end()));
     }

@@ -9,6 +9,7 @@
 #include "drills/rules/problems.h"
 #include "tests/voice/brazilianvoice.h"
 #include "voice/reading/numberreading.h"
+#include "voice/reading/pronunciation.h"
 #include "voice/synthesizer.h"
 
 #include <QTest>
@@ -140,7 +141,10 @@ class TestVocabulary : public QObject
 
     speech::Synthesizer voice;
 
-    QString phonemes(const QString &text) { return voice.phonemes(speech::readAloud(text).text); }
+    QString phonemes(const QString &text)
+    {
+        return voice.phonemes(voice.withTaps(speech::readAloud(text).text));
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -171,6 +175,61 @@ private Q_SLOTS:
         QVERIFY2(wrong.isEmpty(),
                  qPrintable(u"%1 of %2 sentences:\n"_s.arg(wrong.size()).arg(sentences.size())
                             + wrong.mid(0, 4).join(u'\n')));
+    }
+
+    // Every name of the names data, as typed and in capitals.
+    void everyCommonNameSaidRight()
+    {
+        const QList<speech::Name> names = speech::commonNames();
+        QVERIFY(names.size() > 300);
+        QStringList wrong;
+        for (const speech::Name &n : names) {
+            for (const QString &typed : { n.name, n.name.toUpper() }) {
+                const QString p = phonemes(typed);
+                if (const QString fault = faultIn(p); !fault.isEmpty())
+                    wrong << u"%1 → %2: %3"_s.arg(typed, p, fault);
+            }
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"%1 names:\n"_s.arg(wrong.size()) + wrong.join(u'\n')));
+    }
+
+    // Names that are not in the names data, so that only the rule for taps and closing r can make
+    // them right, as children type them: in capitals, in lower case, without their accent. The
+    // stressed syllable is counted from the end (2 for "PE-tra").
+    void namesAsTyped_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("stressed");
+        QTest::newRow("PETRA") << u"PETRA"_s << 2;
+        QTest::newRow("petra") << u"petra"_s << 2;
+        QTest::newRow("NORBERTO") << u"NORBERTO"_s << 2;
+        QTest::newRow("norberto") << u"norberto"_s << 2;
+        QTest::newRow("GERTRUDES") << u"GERTRUDES"_s << 2;
+        QTest::newRow("isidro") << u"isidro"_s << 2;
+        QTest::newRow("Cassandra") << u"Cassandra"_s << 2;
+        QTest::newRow("BRÍGIDA") << u"BRÍGIDA"_s << 3;
+        QTest::newRow("ADRIEL") << u"ADRIEL"_s << 1;
+        QTest::newRow("cristovao") << u"cristovao"_s << 1;
+    }
+    void namesAsTyped()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, stressed);
+        for (const speech::Name &n : speech::commonNames())
+            QVERIFY2(n.name != name.toLower(), "a name of the names data tests the data, not the rule");
+        const QString p = phonemes(u"Tchau "_s + name);
+        QVERIFY2(faultIn(p).isEmpty(), qPrintable(p + u": "_s + faultIn(p)));
+        // The vowels of the name, one a syllable, and which one is stressed.
+        int syllables = 0, stress = -1;
+        for (QStringView phoneme : QStringView(p).split(u' ').back().split(u'.')) {
+            if (phoneme.startsWith(u'\''))
+                stress = syllables;
+            const QStringList bare = phonemesOf(phoneme);
+            if (!bare.isEmpty() && QStringView(u"aeiouAEIOU&6y").contains(bare.front().front()))
+                ++syllables;
+        }
+        QVERIFY2(stress >= 0, qPrintable(p));
+        QCOMPARE(syllables - stress, stressed);
     }
 
     // A name typed in capitals sounds as the same name typed with a capital letter only, and not

@@ -89,9 +89,11 @@ private Q_SLOTS:
     // The marks the reading puts into words for their sound keep each word one word.
     void readingKeepsWordsWhole()
     {
-        const speech::Reading reading = speech::readAloud(u"Quanto é  3 mais  4 ? Vírgula"_s);
-        const QStringList words = spokenWords(reading.text);
-        QCOMPARE(words, reading.text.split(QRegularExpression(u"[ ?]+"_s), Qt::SkipEmptyParts));
+        // With the grapheme joiners of its taps: after the t of "três" and "quatro", the r of "Vírgula".
+        const QString said = voice.withTaps(speech::readAloud(u"Quanto é  3 mais  4 ? Vírgula"_s).text);
+        QCOMPARE(said.count(QChar(u'\u034F')), 3);
+        const QStringList words = spokenWords(said);
+        QCOMPARE(words, said.split(QRegularExpression(u"[ ?]+"_s), Qt::SkipEmptyParts));
         QCOMPARE(words.size(), 6);
     }
 

@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "voice/reading/pronunciation.h"
 
-#include <QHash>
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace speech {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -14,119 +20,27 @@ struct Entry
     const char16_t *reading;
 };
 
-// The program's own words (its sentences and the numbers it reads) that espeak-ng gets wrong.
-// tests/voice/test_vocabulary says every sentence of the program and checks the result.
+// The words whose sound no rule can know: in the program's own words, a stressed o before m is
+// nasal in Brazil, and an l that closes a syllable is said as u; in a few names, every place the
+// voice could be given a joiner for the closing r changes another sound too ("Már|cia" has an
+// "i" of its own, where the voice says "Már-sja"), and the joiner is kept as the lesser fault.
+// tests/voice/test_vocabulary says every sentence of the program and every common name.
 constexpr Entry programWords[] = {
-    // A consonant + r: a tap, not a trill.
-    { u"três", u"t|rês" },
-    { u"treze", u"t|reze" },
-    { u"trinta", u"t|rinta" },
-    { u"trezentos", u"t|rezentos" },
-    { u"quatro", u"quat|ro" },
-    { u"quatrocentos", u"quat|rocentos" },
-    { u"trilhão", u"t|rilhão" },
-    { u"trilhões", u"t|rilhões" },
-    { u"quatrilhão", u"quat|rilhão" },
-    { u"quatrilhões", u"quat|rilhões" },
-    { u"quadrado", u"quad|rado" },
-    { u"quadrada", u"quad|rada" },
-    { u"subtração", u"subt|ração" },
-    { u"criado", u"c|riado" },
-    { u"brincar", u"b|rincar" },
-    // An r that closes a syllable: no vowel after it.
-    { u"vírgula", u"vír|gula" },
-    { u"quatorze", u"quator|ze" },
-    { u"alternar", u"alter|nar" },
-    // A stressed o before m is nasal in Brazil; an l that closes a syllable is said as u.
-    { u"soma", u"sõma" },
-    { u"nome", u"nõme" },
-    { u"último", u"úwtimo" },
+    { u"soma", u"sõma" },      { u"nome", u"nõme" },      { u"último", u"úwtimo" },
+    { u"márcia", u"már|cia" }, { u"sérgio", u"sér|gio" }, { u"bárbara", u"bár|bara" },
 };
 
-// Common Brazilian names. Written without their accent, espeak-ng stresses them wrongly ("Julia"
-// as ju-LI-a, "Luiza" in two syllables) or misses the "tch" of "Thiago"; the others have a
-// consonant + r or a closing r, as above.
-constexpr Entry names[] = {
-    // Without their accent.
-    { u"luiza", u"luíza" },
-    { u"luisa", u"luísa" },
-    { u"luis", u"luiz" },
-    { u"julia", u"júlia" },
-    { u"julio", u"júlio" },
-    { u"heloisa", u"heloísa" },
-    { u"cecilia", u"cecília" },
-    { u"livia", u"lívia" },
-    { u"lavinia", u"lavínia" },
-    { u"emilia", u"emília" },
-    { u"amelia", u"amélia" },
-    { u"leticia", u"letícia" },
-    { u"lucia", u"lúcia" },
-    { u"claudia", u"cláudia" },
-    { u"flavia", u"flávia" },
-    { u"gloria", u"glória" },
-    { u"vitoria", u"vitória" },
-    { u"natalia", u"natália" },
-    { u"nathalia", u"nathália" },
-    { u"otavio", u"otávio" },
-    { u"antonio", u"antônio" },
-    { u"mauricio", u"maurício" },
-    { u"vinicius", u"vinícius" },
-    { u"benicio", u"benício" },
-    { u"thais", u"thaís" },
-    { u"kaua", u"kauã" },
-    { u"thiago", u"tiago" },
-    { u"patricia", u"pat|rícia" },
-    { u"fabricio", u"fab|rício" },
-    { u"marcia", u"már|cia" },
-    { u"sergio", u"sér|gio" },
-    // With a consonant + r or a closing r.
-    { u"patrícia", u"pat|rícia" },
-    { u"fabrício", u"fab|rício" },
-    { u"márcia", u"már|cia" },
-    { u"sérgio", u"sér|gio" },
-    { u"pedro", u"ped|ro" },
-    { u"gabriel", u"gab|riel" },
-    { u"gabriela", u"gab|riela" },
-    { u"beatriz", u"beat|riz" },
-    { u"bruno", u"b|runo" },
-    { u"bruna", u"b|runa" },
-    { u"rodrigo", u"rod|rigo" },
-    { u"cristina", u"c|ristina" },
-    { u"adriana", u"ad|riana" },
-    { u"andré", u"and|ré" },
-    { u"arthur", u"ar|thur" },
-    { u"artur", u"ar|tur" },
-    { u"bernardo", u"ber|nar|do" },
-    { u"eduardo", u"eduar|do" },
-    { u"eduarda", u"eduar|da" },
-    { u"guilherme", u"guilhér|me" },
-    { u"carlos", u"car|los" },
-    { u"carla", u"car|la" },
-    { u"marcos", u"mar|cos" },
-    { u"marcelo", u"mar|celo" },
-};
-
-const QHash<QString, QString> &readings()
-{
-    static const QHash<QString, QString> table = [] {
-        QHash<QString, QString> t;
-        auto add = [&t](const Entry &e) {
-            QString reading = QString::fromUtf16(e.reading);
-            reading.replace(u'|', QChar(graphemeJoiner));
-            t.insert(QString::fromUtf16(e.word), reading);
-        };
-        for (const Entry &e : programWords)
-            add(e);
-        for (const Entry &e : names)
-            add(e);
-        return t;
-    }();
-    return table;
-}
+// The names data is small; anything much larger is not it.
+constexpr qsizetype namesAtMost = 256 * 1024;
 
 bool isWordCharacter(QChar c)
 {
     return c.isLetter() || c.isMark();
+}
+
+bool allLetters(QStringView s)
+{
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), isWordCharacter) && s.front().isLetter();
 }
 
 // Two or more letters, none of them small.
@@ -143,27 +57,218 @@ bool allCapitals(QStringView word)
     return letters >= 2;
 }
 
+const QList<Name> &names()
+{
+    static const QList<Name> list = [] {
+        QFile file(u":/bolachim/reading/names.txt"_s);
+        QList<Name> out;
+        if (file.size() > namesAtMost || !file.open(QIODevice::ReadOnly))
+            return out;
+        const QByteArray data = file.read(namesAtMost + 1);
+        const QHash<QString, QString> table = parseNames(data);
+        for (auto it = table.cbegin(); it != table.cend(); ++it)
+            out.append({ it.key(), it.value() });
+        std::sort(out.begin(), out.end(),
+                  [](const Name &a, const Name &b) { return a.name < b.name; });
+        return out;
+    }();
+    return list;
+}
+
+// The names data's other spellings, by name in lower case.
+const QHash<QString, QString> &nameReadings()
+{
+    static const QHash<QString, QString> table = [] {
+        QHash<QString, QString> t;
+        for (const Name &n : names())
+            if (n.reading.compare(n.name, Qt::CaseInsensitive) != 0)
+                t.insert(n.name, n.reading);
+        return t;
+    }();
+    return table;
+}
+
+const QHash<QString, QString> &wordReadings()
+{
+    static const QHash<QString, QString> table = [] {
+        QHash<QString, QString> t;
+        for (const Entry &e : programWords)
+            t.insert(QString::fromUtf16(e.word),
+                     QString::fromUtf16(e.reading).replace(u'|', QChar(graphemeJoiner)));
+        return t;
+    }();
+    return table;
+}
+
+// The phonemes of a word or sentence, as Synthesizer::phonemes writes them, one by one; " " between words.
+QStringList phonemeList(QStringView phonemes)
+{
+    QStringList out;
+    for (QStringView word : phonemes.split(u' ', Qt::SkipEmptyParts)) {
+        if (!out.isEmpty())
+            out << u" "_s;
+        for (QStringView p : word.split(u'.', Qt::SkipEmptyParts))
+            out << p.toString();
+    }
+    return out;
+}
+
+// A phoneme without its stress mark.
+QStringView bare(QStringView p)
+{
+    while (!p.isEmpty() && (p.front() == u'\'' || p.front() == u',' || p.front() == u'%'))
+        p = p.sliced(1);
+    return p;
+}
+
+bool isVowelOrGlide(QStringView p)
+{
+    return !p.isEmpty() && QStringView(u"aeiouAEIOU&@6yjw;").contains(p.front());
+}
+
+// The phonemes as they should be: every trilled r after a consonant a tap, no vowel after a
+// closing r. `faults` counts what was mended.
+QStringList mended(const QStringList &heard, int *faults)
+{
+    QStringList out;
+    for (const QString &p : heard) {
+        const QStringView b = bare(p);
+        const QStringView before = out.isEmpty() ? QStringView() : bare(out.last());
+        if (b == u"R" && !before.isEmpty() && before != u" " && !isVowelOrGlide(before)) {
+            out << p.chopped(1) + u'*';
+            ++*faults;
+        } else if (b == u"@-" && (before == u"*" || before == u"r" || before == u"R")) {
+            ++*faults;
+        } else {
+            out << p;
+        }
+    }
+    return out;
+}
+
+bool isTapConsonant(QChar c)
+{
+    return QStringView(u"bcdfgkptv").contains(c.toLower());
+}
+
+bool isConsonant(QChar c)
+{
+    return c.isLetter() && !QStringView(u"aeiouyáéíóúâêôãõàü").contains(c.toLower());
+}
+
+// Where a joiner can mend an r: before the r of a consonant + r, after a closing r. Indexes into
+// `word` before which the joiner goes.
+QList<qsizetype> tapPoints(QStringView word)
+{
+    QList<qsizetype> points;
+    for (qsizetype i = 1; i < word.size(); ++i) {
+        if (word[i].toLower() != u'r')
+            continue;
+        if (isTapConsonant(word[i - 1]))
+            points << i;
+        else if (i + 1 < word.size() && isConsonant(word[i + 1]) && word[i + 1].toLower() != u'r'
+                 && word[i - 1].toLower() != u'r')
+            points << i + 1;
+    }
+    return points;
+}
+
+QString withJoiners(QString word, QList<qsizetype> points)
+{
+    std::sort(points.begin(), points.end(), std::greater<>());
+    for (qsizetype at : points)
+        word.insert(at, QChar(graphemeJoiner));
+    return word;
+}
+
+// The accented vowel that says the vowel phoneme `p`, with the letter it accents; none for others.
+struct Accent
+{
+    char16_t plain = 0, accented = 0;
+};
+Accent accentFor(QStringView p)
+{
+    if (p.size() != 1)
+        return {};
+    switch (p.front().unicode()) {
+    case u'E': return { u'e', u'é' };
+    case u'e': return { u'e', u'ê' };
+    case u'O': return { u'o', u'ó' };
+    case u'o': return { u'o', u'ô' };
+    case u'a': return { u'a', u'á' };
+    case u'i': return { u'i', u'í' };
+    case u'u': return { u'u', u'ú' };
+    default: return {};
+    }
+}
+
 } // namespace
+
+QHash<QString, QString> parseNames(const QByteArray &data, QString *error)
+{
+    QHash<QString, QString> table;
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return QHash<QString, QString>();
+    };
+    if (data.size() > namesAtMost)
+        return fail(u"larger than %1 bytes"_s.arg(namesAtMost));
+    if (data.contains('\0'))
+        return fail(u"not text"_s);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(data);
+    if (utf8.hasError())
+        return fail(u"not UTF-8 text"_s);
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (const qsizetype hash = line.indexOf(u'#'); hash >= 0)
+            line = line.first(hash);
+        const QList<QStringView> fields = line.trimmed().split(u'\t', Qt::SkipEmptyParts);
+        if (fields.isEmpty() || fields.size() > 2)
+            continue;
+        const QStringView name = fields.front().trimmed();
+        const QStringView reading = fields.back().trimmed();
+        if (!allLetters(name) || !allLetters(reading))
+            continue;
+        table.insert(name.toString().toLower(), reading.toString());
+    }
+    if (table.isEmpty())
+        return fail(u"no names"_s);
+    return table;
+}
+
+QList<Name> commonNames()
+{
+    return names();
+}
 
 QString wordReading(QStringView word)
 {
-    const QString lower = word.toString().toLower();
-    const bool capital = !word.isEmpty() && word.front().isUpper();
-    const auto it = readings().constFind(lower);
-    if (it == readings().constEnd()) {
-        if (!allCapitals(word))
-            return word.toString();
-        QString name = lower;
-        name[0] = name[0].toUpper();
-        return name;
+    if (word.isEmpty())
+        return {};
+    QString reading = word.toString().toLower();
+    bool changed = false;
+    for (const QHash<QString, QString> *table : { &nameReadings(), &wordReadings() }) {
+        if (const auto it = table->constFind(reading.toLower()); it != table->constEnd()) {
+            reading = *it;
+            changed = true;
+        }
     }
-    QString reading = *it;
-    if (capital)
-        reading[0] = reading[0].toUpper();
+    if (!changed && !allCapitals(word))
+        return word.toString();
+    const bool capital = word.front().isUpper();
+    reading[0] = capital ? reading[0].toUpper() : reading[0].toLower();
     return reading;
 }
 
 QString readWords(QStringView text)
+{
+    return rereadWords(
+            text, [](const QString &word) { return wordReading(word); }, nullptr);
+}
+
+QString rereadWords(QStringView text, const std::function<QString(const QString &)> &reading,
+                    QList<qsizetype> *inserted)
 {
     QString out;
     out.reserve(text.size() + 8);
@@ -176,10 +281,79 @@ QString readWords(QStringView text)
         qsizetype end = i + 1;
         while (end < text.size() && isWordCharacter(text[end]))
             ++end;
-        out += wordReading(text.sliced(i, end - i));
+        const QStringView word = text.sliced(i, end - i);
+        const QString said = reading(word.toString());
+        if (inserted) {
+            qsizetype w = 0;
+            for (qsizetype j = 0; j < said.size(); ++j) {
+                if (said[j] == graphemeJoiner && (w >= word.size() || word[w] != graphemeJoiner))
+                    inserted->append(out.size() + j);
+                else
+                    ++w;
+            }
+        }
+        out += said;
         i = end;
     }
     return out;
+}
+
+bool mayNeedTaps(QStringView word)
+{
+    return !tapPoints(word).isEmpty();
+}
+
+QString tapReading(const QString &word, const WordPhonemes &phonemesOf)
+{
+    const QList<qsizetype> points = tapPoints(word);
+    if (points.isEmpty())
+        return word;
+    int faults = 0;
+    const QStringList wanted = mended(phonemeList(phonemesOf(word)), &faults);
+    if (faults == 0)
+        return word;
+    const QString wantedText = wanted.join(u'.');
+    auto right = [&](const QString &candidate, QStringList *heard = nullptr) {
+        QStringList p = phonemeList(phonemesOf(candidate));
+        const bool same = p.join(u'.') == wantedText;
+        if (heard)
+            *heard = std::move(p);
+        return same;
+    };
+
+    QList<QList<qsizetype>> bases{ points };
+    if (points.size() > 1)
+        for (qsizetype p : points)
+            bases.append(QList<qsizetype>{ p });
+    for (const QList<qsizetype> &base : std::as_const(bases)) {
+        QString candidate = withJoiners(word, base);
+        QStringList heard;
+        if (right(candidate, &heard))
+            return candidate;
+        // A vowel that changed with the joiners keeps its sound when written with its accent.
+        const auto differ =
+                std::mismatch(wanted.cbegin(), wanted.cend(), heard.cbegin(), heard.cend());
+        if (differ.first == wanted.cend())
+            continue;
+        const Accent accent = accentFor(bare(*differ.first));
+        if (!accent.plain)
+            continue;
+        for (qsizetype v = 0; v < word.size(); ++v) {
+            if (word[v].toLower() != QChar(accent.plain))
+                continue;
+            QString accented = word;
+            accented[v] = word[v].isUpper() ? QChar(accent.accented).toUpper() : QChar(accent.accented);
+            QList<qsizetype> shifted = base;
+            if (QString c = withJoiners(accented, shifted); right(c))
+                return c;
+            if (v > 0 && !base.contains(v)) {
+                shifted.append(v);
+                if (QString c = withJoiners(accented, shifted); right(c))
+                    return c;
+            }
+        }
+    }
+    return word;
 }
 
 } // namespace speech
