@@ -8,7 +8,8 @@ a null sink) and plays one session as a child would, with the real pointer and k
 
 - the welcome: types a name into the name box; answers one addition right and one wrong, reading
   the operand boxes (minimising the window while the correction is said);
-- the calculator: 7 + 5, a burst of 15 keys within 1.5 s, 100 ÷ 7; "Off" leads back home;
+- the calculator: 7 + 5 clicked and Enter pressed with the focus on "5" (Enter is "=" whichever
+  button has the focus), a burst of 15 keys within 1.5 s, 100 ÷ 7; "Off" leads back home;
 - a tour of the other practice screens (subtraction, multiplication, division, and back to the
   addition screen): a drag of the character on one, a click on it to hear again on another;
 - "Sair", pressed while the character praises an answer.
@@ -25,11 +26,13 @@ requests, utterances), that sound reaches the sound server while each one is spo
 character and its balloon in screens/) and the recording into the artefacts folder.
 
     e2e.py --build BUILD_DIR --artifacts DIR [--sound | --no-sound]
-           [--wm none | openbox | openbox-picom | xfwm4] [--checks landed | all | NAME,...]
+           [--wm none | openbox | openbox-picom | xfwm4] [--theme none | gtk3]
+           [--checks landed | all | NAME,...]
 
 --wm runs the desktop with a window manager (openbox), and a compositor on it (picom), or with
 Xfce's compositing window manager (xfwm4), as a child's desktop has; without, the X server is
-bare. --checks names the behaviour checks that
+bare. --theme gtk3 runs the program under Qt's GTK 3 platform theme, which GNOME and Xfce give a
+Qt program (there a focused button takes Return itself). --checks names the behaviour checks that
 count (CHECKS below); the others are still measured and reported as notes.
 
 Exits 0 on success, 1 on a failed check, 77 when a tool it needs is missing (CTest: skipped).
@@ -343,6 +346,8 @@ class Session:
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "QT_LOGGING_RULES": "bolachim.speech.debug=true;bolachim.screens.debug=true;"
                                 "bolachim.calculator.debug=true",
+            # No desktop of the machine's own chooses the theme: "none" is Qt's own.
+            "QT_QPA_PLATFORMTHEME": "generic" if self.args.theme == "none" else self.args.theme,
         })
         if self.args.sound:
             self.recording = self.desktop.record(os.path.join(self.artefacts, "sound.wav"))
@@ -415,7 +420,8 @@ class Session:
         for caption, word in [("7", "Sete"), ("+", "Mais"), ("5", "Cinco")]:
             self.click(a11y.control(calc, caption, "push button"))
             self.expect_speech(word)
-        self.click(a11y.control(calc, "=", "push button"))
+        # Enter, with the focus on the "5" just clicked: "=", not a second "5".
+        self.press_enter()
         self.expect_speech("Igual a ", " 12")
         self.wait_spoken_out(" 12")
         try:
@@ -999,6 +1005,7 @@ def main():
     parser.add_argument("--sound", dest="sound", action="store_true", default=True)
     parser.add_argument("--no-sound", dest="sound", action="store_false")
     parser.add_argument("--wm", choices=sorted(headless.WINDOW_MANAGERS), default="none")
+    parser.add_argument("--theme", choices=["none", "gtk3"], default="none")
     parser.add_argument("--checks", default="landed",
                         help="the behaviour checks that count: landed (default), all, or names "
                              "from " + ", ".join(CHECKS) + ", separated by commas")
@@ -1017,6 +1024,8 @@ def main():
              + headless.WINDOW_MANAGERS[args.wm])
     missing = headless.missing_tools(parts) + [t for t in ("xdotool", "cmake")
                                                if not shutil.which(t)]
+    if args.theme != "none" and not headless.platform_theme_installed(args.theme):
+        missing.append(f"Qt's {args.theme} platform theme")
     global a11y
     a11y = headless.load_a11y(missing)
     if missing:

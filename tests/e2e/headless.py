@@ -11,6 +11,7 @@ is bounded. Used by the end-to-end test and by the benchmarks.
 import array
 import ctypes
 import ctypes.util
+import glob
 import json
 import os
 import re
@@ -54,6 +55,11 @@ SPEAK = re.compile(r'bolachim\.speech: speak: (".*")\s*$')
 
 class Timeout(Exception):
     pass
+
+
+def platform_theme_installed(name):
+    """Whether Qt 6's platform theme plugin `name` (gtk3: libqgtk3.so) is installed."""
+    return bool(glob.glob(f"/usr/lib/*/qt6/plugins/platformthemes/libq{name}.so"))
 
 
 def missing_tools(parts):
