@@ -26,12 +26,14 @@ requests, utterances), that sound reaches the sound server while each one is spo
 character and its balloon in screens/) and the recording into the artefacts folder.
 
     e2e.py --build BUILD_DIR --artifacts DIR [--sound | --no-sound]
-           [--wm none | openbox | openbox-picom | xfwm4] [--theme none | gtk3]
+           [--wm none | openbox | openbox-picom | xfwm4 | marco | mutter]
+           [--theme none | gtk3]
            [--checks landed | all | NAME,...]
 
 --wm runs the desktop with a window manager (openbox), and a compositor on it (picom), or with
-Xfce's compositing window manager (xfwm4), as a child's desktop has; without, the X server is
-bare. --theme gtk3 runs the program under Qt's GTK 3 platform theme, which GNOME and Xfce give a
+Xfce's compositing window manager (xfwm4), MATE's (marco, compositing) or GNOME's on X11 (mutter),
+as a child's desktop has; without, the X server is bare. Under marco and mutter the window
+manager's log must hold no complaint about the program's windows. --theme gtk3 runs the program under Qt's GTK 3 platform theme, which GNOME and Xfce give a
 Qt program (there a focused button takes Return itself). --checks names the behaviour checks that
 count (CHECKS below); the others are still measured and reported as notes.
 
@@ -363,6 +365,7 @@ class Session:
         somar = a11y.window(self.app, "Somar")
         box = a11y.dialog(self.app)
         self.shot("name-box")
+        self.check_character_whole()
         self.check_window_icon("Somar")
         self.type_into(a11y.control(box, role_name="text"), CHILD_NAME)
         self.press_enter()
@@ -384,6 +387,9 @@ class Session:
         if self.recording:
             self.recording.stop()
         self.check_utterances()
+        complaints = self.desktop.window_manager_complaints()
+        self.check(not complaints, f"the window manager ({self.args.wm}) complains of the "
+                   "program's windows:\n  " + "\n  ".join(complaints))
 
     def practise(self, somar):
         """One answer right, one wrong, each read from the operand boxes. Under a window manager
@@ -725,6 +731,10 @@ class Session:
         if self.args.wm == "none":
             return
         client = self.view().screens[title].id
+        if "_NET_WM_ACTION_MINIMIZE" not in read_window_hints(self.desktop, client)["allowed"]:
+            # The calculator asks for no minimise button; mutter then refuses to minimise it.
+            print(f"the window manager offers no minimising for '{title}'", flush=True)
+            return
         if text is not None:
             self.wait_started(text)
         asked = time.monotonic()
@@ -875,6 +885,26 @@ class Session:
                     f"{marks} (| a digit, . a dot)")
 
     # -- reading the screens and the log ---------------------------------------------------
+
+    def check_character_whole(self):
+        """With the name box open, once the character has grown in, it is drawn whole: most of
+        its outline's extents differ from the desktop around it. (marco's compositor once kept
+        drawing it within the quarter-size outline it first had: 5 % of the extents.)"""
+        time.sleep(1.0)
+        v = self.view()
+        if not self.check(v.character is not None and v.character.body is not None,
+                          f"no character on view while the name box is open: {v}"):
+            return
+        path = self.shot("name-box-character")
+        window, body = v.character.window.rect, v.character.body
+        around = onscreen.gray_image(path, window)
+        ring = around[0] + around[-1] + [row[0] for row in around] + [row[-1] for row in around]
+        desktop = max(set(ring), key=ring.count)
+        drawn = onscreen.gray_image(path, body)
+        share = sum(abs(g - desktop) > 8 for row in drawn for g in row) / (body.width * body.height)
+        print(f"character with the name box open: {share:.0%} of {body} drawn", flush=True)
+        self.check(share >= 0.6, f"with the name box open the character is drawn over only "
+                   f"{share:.0%} of its outline {body}")
 
     def check_window_icon(self, title):
         """The addition screen carries the program's icon, built into the program."""
