@@ -82,52 +82,43 @@ private Q_SLOTS:
 
     void calculatorKeysWhateverHasTheFocus_data()
     {
-        QTest::addColumn<QString>("focus");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("display");
-        QTest::addColumn<QStringList>("spoken");
-        const QStringList twelve{ u"Sete"_s, u"Mais"_s, u"Cinco"_s, u"Igual a "_s, u" 12"_s };
-        // Each button of the calculator in turn holds the focus, "&Off" and "=" among them.
-        const QStringList buttons{ u"Cmd0"_s,     u"cmd1"_s,       u"cmd2"_s,        u"cmd3"_s,
-                                   u"cmd4"_s,     u"cmd5"_s,       u"cmd6"_s,        u"Cmd7"_s,
-                                   u"cmd8"_s,     u"Cmd9"_s,       u"cmddecimal"_s,  u"CmdPlus"_s,
-                                   u"CmdMinus"_s, u"CmdMultiply"_s, u"CmdDivide"_s, u"CmdEqual"_s,
-                                   u"CmdClear"_s, u"CmdClearAll"_s, u"CmdOff"_s };
-        for (const QString &b : buttons) {
-            QTest::addRow("Return, %s focused", qPrintable(b)) << b << u"7+5R"_s << u"12"_s << twelve;
-            QTest::addRow("keypad Enter, %s focused", qPrintable(b))
-                    << b << u"7+5E"_s << u"12"_s << twelve;
-        }
-        // The other keys the window binds, with the focus on the button most harmful to press.
-        QTest::newRow("every other key, Off focused")
-                << u"CmdOff"_s << u"1.5x2=6-1,5*2/3D0C8,4"_s << u"8.4"_s
-                << QStringList{ u"Um"_s,       u"Vírgula"_s, u"Cinco"_s, u"Vezes"_s,
-                                u"Dois"_s,     u"Igual a "_s, u" 3"_s,   u"Seis"_s,
-                                u"Menos"_s,    u"Um"_s,      u"Vírgula"_s, u"Cinco"_s,
-                                u"Vezes"_s,    u"Dois"_s,    u"Dividido por "_s, u"Três"_s,
-                                u"Limpou o último"_s, u"zero"_s, u"Limpou tudo"_s, u"Oito"_s,
-                                u"Vírgula"_s,  u"Quatro"_s };
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("Return") << u"7+5R"_s << u"12"_s << u"Sete|Mais|Cinco|Igual a | 12"_s;
+        QTest::newRow("keypad Enter") << u"7+5E"_s << u"12"_s << u"Sete|Mais|Cinco|Igual a | 12"_s;
+        // 1.5x2= then 6-1,5*2/3, then Delete 0 Escape 8,4
+        const QString otherKeys = u"Um|Vírgula|Cinco|Vezes|Dois|Igual a | 3|"
+                                  u"Seis|Menos|Um|Vírgula|Cinco|Vezes|Dois|Dividido por |Três|"
+                                  u"Limpou o último|zero|Limpou tudo|Oito|Vírgula|Quatro"_s;
+        QTest::newRow("every other key") << u"1.5x2=6-1,5*2/3D0C8,4"_s << u"8.4"_s << otherKeys;
     }
+    // With each of the calculator's buttons in turn holding the focus, "&Off" and "=" among them.
     void calculatorKeysWhateverHasTheFocus()
     {
-        QFETCH(QString, focus);
         QFETCH(QString, keys);
         QFETCH(QString, display);
-        QFETCH(QStringList, spoken);
+        QFETCH(QString, spoken);
         WholeProgram p;
         p.start();
         p.click(u"frmSomar"_s, u"cmdCalcular"_s);
         QVERIFY(p.screen(u"FrmCalcular"_s)->isVisible());
         QWidget *calculator = p.form(u"FrmCalcular"_s);
-        auto *focused = calculator->findChild<QAbstractButton *>(focus);
-        QVERIFY(focused);
-        focused->setFocus();
-        QCOMPARE(calculator->focusWidget(), focused);
-        const qsizetype mark = p.spoken.size();
-        press(calculator, keys);
-        QCOMPARE(calculator->findChild<QLabel *>(u"Display"_s)->text(), display);
-        QCOMPARE(p.spokenSince(mark), spoken);
-        QVERIFY(p.screen(u"FrmCalcular"_s)->isVisible());
+        const QList<QAbstractButton *> buttons = calculator->findChildren<QAbstractButton *>();
+        QVERIFY(buttons.size() >= 20);
+        for (QAbstractButton *focused : buttons) {
+            focused->setFocus();
+            QCOMPARE(calculator->focusWidget(), focused);
+            press(calculator, u"C"_s); // a fresh start: "Limpou tudo"
+            const qsizetype mark = p.spoken.size();
+            press(calculator, keys);
+            QVERIFY2(p.screen(u"FrmCalcular"_s)->isVisible(), qPrintable(focused->objectName()));
+            const QString shown = calculator->findChild<QLabel *>(u"Display"_s)->text();
+            const QString said = p.spokenSince(mark).join(u'|');
+            QVERIFY2(shown == display && said == spoken,
+                     qPrintable(u"focus on %1: shows %2, says %3"_s.arg(focused->objectName(),
+                                                                        shown, said)));
+        }
     }
 
     void enterInTheAnswerBoxChecks_data()
