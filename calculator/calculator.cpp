@@ -47,6 +47,9 @@ private:
                     Says says = Says::KeyWord);
     void showDisplay();
     void switchOff();
+    // The key words still waiting are dropped and the one being said ends at its next word;
+    // results go on.
+    void cutKeyWords();
 
     // The calculator's registers: they belong to the screen, not to its window.
     Engine m_engine;
@@ -147,20 +150,27 @@ void FrmCalcular::switchOff()
 {
     if (!isVisible())
         return;
+    // The keys' words go with the calculator; a result the child asked for is still said, after
+    // it has gone (the calculator stays loaded while hidden, its character with it).
+    cutKeyWords();
     hide();
-    // What the calculator had still to say goes with it, as when its window is closed.
-    if (Assistant)
-        Assistant->Stop();
-    m_keyWords.clear();
     screens().show(u"frmSomar"_s);
+}
+
+void FrmCalcular::cutKeyWords()
+{
+    for (const speech::RequestId word : std::exchange(m_keyWords, {})) {
+        if (Assistant)
+            Assistant->Cut(word);
+    }
 }
 
 void FrmCalcular::windowClosing()
 {
+    cutKeyWords();
     if (m_agent)
         m_agent->release();
     Assistant = nullptr;
-    m_keyWords.clear();
 }
 
 // Closing the window leads home, as "&Off" does; the registers stay for the next opening.

@@ -5,7 +5,7 @@
 // One screen class serves all four; a table says what differs (operation, title phrase, layout
 // file, buttons, where the character stands). The screens own their windows while loaded, the
 // problem on display and the practice cycle; the program-wide values they write are in
-// app/funcoes.h. This module never reaches into the calculator: "&Calcular" looks the calculator
+// core/funcoes.h. This module never reaches into the calculator: "&Calcular" looks the calculator
 // screen up by name and does nothing when there is none.
 #pragma once
 

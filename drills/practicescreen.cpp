@@ -25,6 +25,7 @@
 #include <QWindow>
 
 #include <limits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -46,6 +47,10 @@ bool EventHook::eventFilter(QObject *watched, QEvent *event)
 }
 
 namespace {
+
+// The longest a feedback pause waits for its feedback to be said: the welcome and the
+// announcement (about 8 s) may be ahead of a praise of up to 7.2 s.
+constexpr float feedbackGuardSeconds = 30;
 
 // The operand boxes of a loaded screen, for the drawing.
 class LineEditBoxes final : public ProblemBoxes
@@ -243,7 +248,10 @@ void PracticeScreen::welcome()
 
 void PracticeScreen::windowClosing()
 {
-    // The character goes with the window, and so does whatever it still had to say.
+    // The character goes with the window, and so does whatever it still had to say: the sentence
+    // being said ends at its next word. Only the goodbye is heard whole, wherever the child goes.
+    if (Assistant && !m_context.farewellUnderWay)
+        Assistant->Cut();
     if (m_agent)
         m_agent->release();
     Assistant = nullptr;
@@ -265,7 +273,7 @@ void PracticeScreen::NewProblem()
     m_problemLoad = loadCount();
     qCDebug(lcDrills).noquote() << name() << "problem" << p.first << p.second << "after" << p.draws
                                 << "draws";
-    speak(questionText(m_info.operation, p.first, p.second));
+    m_question = speak(questionText(m_info.operation, p.first, p.second));
 }
 
 void PracticeScreen::CheckAnswer()
@@ -288,14 +296,20 @@ void PracticeScreen::CheckAnswer()
     const double second = Funcoes::SecondOperand;
     const bool right = answerIsRight(m_info.operation, first, second, answer);
     qCDebug(lcDrills).noquote() << name() << "answer" << answer << (right ? "right" : "wrong");
+    // A child who answers before the question has been heard out needs it no more: it ends at its
+    // next word (or is dropped while it waits), and the feedback follows at once. The welcome and
+    // the screen's announcement before it are heard whole.
+    if (Assistant)
+        Assistant->Cut(std::exchange(m_question, 0));
     const speech::RequestId feedback = speak(right ? praiseText(m_info.operation, first, second)
                                                    : correctionText(m_info.operation, first, second));
 
     // Five seconds, and until the feedback has been said: at the character's pace a praise takes
     // up to about 7 s, and the next problem's digits must not appear while the last ones are still
-    // being said. Never more than ten seconds in all.
+    // being said. The upper limit only guards against a sound server that stops answering (the
+    // stage gives up on one itself): the welcome may still be ahead of the feedback.
     speech::Stage &stage = m_context.stage;
-    PauseUntil(5, 10, &stage, &speech::Stage::requestDone,
+    PauseUntil(5, feedbackGuardSeconds, &stage, &speech::Stage::requestDone,
                [&stage, feedback] { return !stage.inQueue(feedback); });
 
     if (m_feedbackLoad == load)
@@ -368,6 +382,9 @@ void PracticeScreen::openCalculator()
     Screen *calculator = screens().find(u"FrmCalcular"_s);
     if (!calculator || !isVisible())
         return;
+    // What this screen was saying goes with it, at its next word; the calculator is announced.
+    if (Assistant)
+        Assistant->Cut();
     hide();
     calculator->show();
     speak(u"Calculadora"_s);

@@ -114,6 +114,8 @@ private:
     double m_first = 0;
     double m_second = 0;
     quint64 m_problemLoad = 0;
+    // Its question, while it may still be waiting or being said.
+    speech::RequestId m_question = 0;
     // The load whose answer feedback is being heard (its pause is running), or 0.
     quint64 m_feedbackLoad = 0;
     // The feedback pause ended while the screen was hidden: ask a new problem when it is back.

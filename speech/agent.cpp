@@ -42,6 +42,18 @@ void AgentCharacter::Stop(RequestId request)
         s->stop(m_control.id(), request);
 }
 
+void AgentCharacter::Cut()
+{
+    if (Stage *s = m_control.stage())
+        s->cut(m_control.id());
+}
+
+void AgentCharacter::Cut(RequestId request)
+{
+    if (Stage *s = m_control.stage())
+        s->cut(m_control.id(), request);
+}
+
 void AgentCharacters::Load(const QString &characterId, const QString &loadKey)
 {
     if (Stage *s = m_control.stage())

@@ -5,9 +5,10 @@
 // the screen loads the character "Snapper" from "Snapper.acs" and keeps the loaded AgentCharacter
 // as its Assistant, on which it sets LanguageID and calls Show, MoveTo and Speak. Speak queues the
 // text and returns at once; Stop takes back requests that have not begun, never the one being
-// spoken (a screen that is ahead of the voice drops what has gone stale). Behind these calls there
-// is one Stage per program: the one visible character window with its speech balloon, the one queue
-// of utterances in call order, the voice and the audio output. Releasing an AgentControl (its
+// spoken (a screen that is ahead of the voice drops what has gone stale); Cut also ends the one
+// being spoken, at its next word boundary (a question answered, a screen left). Behind these calls
+// there is one Stage per program: the one visible character window with its speech balloon, the one
+// queue of utterances in call order, the voice and the audio output. Releasing an AgentControl (its
 // window going away) drops its pending utterances and nobody else's. Nothing here knows any screen,
 // and nothing here makes its caller wait: the voice (libespeak-ng) and the sound server (libpulse)
 // are used on threads of their own, and without either the utterances still take their time, with
@@ -97,6 +98,10 @@ public:
     // Drop `owner`'s waiting requests: all of them, or only `request` when it is still waiting.
     void stop(quint64 owner);
     void stop(quint64 owner, RequestId request);
+    // As stop(), and the request being spoken, when it is `owner`'s (or `request`), ends at its
+    // next word boundary (logged as a cut).
+    void cut(quint64 owner);
+    void cut(quint64 owner, RequestId request);
     void release(quint64 owner);
 
 Q_SIGNALS:
@@ -135,6 +140,10 @@ public:
     // characters' requests stay as they are.
     void Stop();
     void Stop(RequestId request);
+    // As Stop, and the request being spoken, when it is this character's (or the one given), ends
+    // at the next word boundary: the word being said is finished, nothing after it is.
+    void Cut();
+    void Cut(RequestId request);
 
 private:
     friend class AgentCharacters;

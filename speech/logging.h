@@ -6,6 +6,8 @@
 //   utterance start: "<text>"   and   utterance end: "<text>"
 //   place: <x>,<y>              where the stage puts the character's art (top-left, screen pixels)
 //   repeat: "<text>"            a click on the character asks for its last sentence again
+//   skip: "<text>"              a request dropped before it began
+//   cut: "<text>"               the request being said is to end at its next word boundary
 //   audio: connected (<server>) | audio: no server (<why>) | audio: no device (<why>) | audio: lost (<why>)
 #pragma once
 

@@ -143,6 +143,7 @@ public:
         qsizetype phonemeAt = -1, wordAt = -1;
         QElapsedTimer waiting; // since synthesis ended, while the audio has not answered
         QElapsedTimer playing; // since the audio started
+        std::optional<qint64> cutFromMs; // to end at the first word boundary after this position
     };
     struct Loaded
     {
@@ -205,7 +206,11 @@ public:
     void repeat();
     void dropped(QPoint topLeft);
     void startNext();
-    void finish();
+    void finish(bool cut = false);
+    // Drops the waiting requests that `which` picks out; the one being spoken, when it is picked
+    // too, ends at its next word boundary.
+    void cut(const std::function<bool(const Request &)> &which);
+    qint64 cutBoundaryMs(const Current &c) const;
     void tick();
     void animate(qint64 positionMs);
     int msToNextChange(const Current &c, qint64 positionMs) const;
@@ -599,7 +604,7 @@ void StagePrivate::startNext()
     tick();
 }
 
-void StagePrivate::finish()
+void StagePrivate::finish(bool cut)
 {
     const Current done = std::move(*current);
     current.reset();
@@ -608,7 +613,10 @@ void StagePrivate::finish()
         speaker->stop(done.seq);
     if (window) {
         window->setMouth(Viseme::Rest);
-        if (balloon->isUp())
+        // A sentence cut short takes its balloon with it: the rest of it is not going to be said.
+        if (cut)
+            balloon->dismiss();
+        else if (balloon->isUp())
             balloon->finish();
     }
     qCDebug(lcSpeech).noquote() << "utterance end:" << jsonString(done.request.text);
@@ -650,6 +658,11 @@ void StagePrivate::tick()
         }
         break;
     }
+    const qint64 cutAt = c.cutFromMs ? cutBoundaryMs(c) : -1;
+    if (cutAt >= 0 && pos >= cutAt) {
+        finish(true);
+        return;
+    }
     animate(pos);
 
     int next = -1;
@@ -664,8 +677,47 @@ void StagePrivate::tick()
     } else {
         next = 100; // the audio reports its end; this only keeps the guards above awake
     }
+    if (cutAt > pos && (next >= 0 || c.mode == Current::Mode::Audio || currentClock().runsByItself()))
+        next = int(next >= 0 ? qMin<qint64>(next, cutAt - pos) : cutAt - pos);
     if (next >= 0)
         tickTimer.start(next);
+}
+
+void StagePrivate::cut(const std::function<bool(const Request &)> &which)
+{
+    dropWaiting(which);
+    if (!current || !which(current->request) || current->cutFromMs)
+        return;
+    qCDebug(lcSpeech).noquote() << "cut:" << jsonString(current->request.text);
+    // Nothing of it has been heard yet: it ends here.
+    if (current->mode == Current::Mode::Waiting) {
+        finish(true);
+        return;
+    }
+    current->cutFromMs = positionMs();
+    tick();
+}
+
+// Where a sentence asked to stop at its next word boundary ends: where the voice's next word
+// begins (or, with no word events, the next blank of the text on its timing); its end when the
+// word being said is the last; -1 while the voice has not yet told where the next word is.
+qint64 StagePrivate::cutBoundaryMs(const Current &c) const
+{
+    const qint64 from = *c.cutFromMs;
+    if (c.timedOnly) {
+        const QString &text = c.request.text;
+        if (c.durationMs <= 0 || text.isEmpty())
+            return 0;
+        qsizetype at = qMin<qsizetype>(text.size(), text.size() * from / c.durationMs);
+        while (at > 0 && at < text.size() && !text[at].isSpace())
+            ++at;
+        return qMin(c.durationMs, (qint64(at) * c.durationMs + text.size() - 1) / text.size());
+    }
+    for (const VoiceEvent &w : c.words) {
+        if (w.audioMs > from)
+            return w.audioMs;
+    }
+    return c.voiceDone ? qMax<qint64>(0, c.durationMs) : -1;
 }
 
 // The mouth and the balloon change only at the voice's next phoneme or word, or at its end: the
@@ -964,6 +1016,18 @@ void Stage::stop(quint64 owner)
 void Stage::stop(quint64 owner, RequestId request)
 {
     d->dropWaiting([owner, request](const StagePrivate::Request &r) {
+        return r.owner == owner && r.id == request;
+    });
+}
+
+void Stage::cut(quint64 owner)
+{
+    d->cut([owner](const StagePrivate::Request &r) { return r.owner == owner; });
+}
+
+void Stage::cut(quint64 owner, RequestId request)
+{
+    d->cut([owner, request](const StagePrivate::Request &r) {
         return r.owner == owner && r.id == request;
     });
 }

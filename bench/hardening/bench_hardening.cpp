@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Measurements behind bench/hardening/run, one per invocation, printed as plain numbers. The whole
-// program is put together as in the hardening tests (tests/hardening/wholeprogram.h): real
+// program is put together as in the hardening tests (tests/common/wholeprogram.h): real
 // screens, the character's window and voice, no sound server, a clock that runs ten times faster
 // than the real one so that feedback pauses go by quickly.
 //

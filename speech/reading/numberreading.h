@@ -2,9 +2,9 @@
 // How the voice reads a text aloud in Brazilian Portuguese: every number in it becomes words
 // (" 2.5" → " dois vírgula cinco", "-.25" → "menos zero vírgula vinte e cinco", "1E+16" → "um vezes
 // dez elevado a dezesseis"), and the words the voice would mispronounce are written so that it says
-// them right (speech/pronunciation.h); everything else stays as it is. Only the voice gets this
-// reading; the balloon shows the text as the screen wrote it, and `sourceEnd` tells how far into
-// that text the voice has come. Pure functions, QtCore only.
+// them right (speech/reading/pronunciation.h); everything else stays as it is. Only the voice gets
+// this reading; the balloon shows the text as the screen wrote it, and `sourceEnd` tells how far
+// into that text the voice has come. Pure functions, QtCore only.
 #pragma once
 
 #include <QList>
@@ -32,7 +32,7 @@ struct Reading
 };
 
 // The reading of `text` for a Brazilian Portuguese voice: its numbers in words, and every word as
-// the voice should be given it (speech/pronunciation.h).
+// the voice should be given it (speech/reading/pronunciation.h).
 Reading readAloud(const QString &text);
 // Only the numbers of `text` turned into words.
 Reading readNumbers(const QString &text);

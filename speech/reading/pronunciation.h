@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How the voice says single words: the program's own words that espeak-ng would mispronounce, and
-// children's names. Part of the voice's reading (speech/numberreading.h); the balloon never sees it.
+// children's names. Part of the voice's reading (speech/reading/numberreading.h); the balloon never
+// sees it.
 //
 // espeak-ng 1.51 says a consonant followed by r ("três", "quatro") with a long trilled r, where
 // Brazilians say a tap, and puts an extra vowel after an r that closes a syllable ("vírgula" comes

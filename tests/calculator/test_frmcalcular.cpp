@@ -63,7 +63,8 @@ private Q_SLOTS:
     void resultsShownWhole();
     void keysAheadOfTheVoice_data();
     void keysAheadOfTheVoice();
-    void offDropsWhatTheCalculatorStillHadToSay();
+    void offKeepsTheResultsAskedFor_data();
+    void offKeepsTheResultsAskedFor();
     void burstOfFifteenKeysEndsWithTheLastWord();
 
 private:
@@ -598,25 +599,61 @@ void TestFrmCalcular::keysAheadOfTheVoice()
     QCOMPARE(log.withPrefix(u"skip: "_s), skipLines);
 }
 
-// "&Off" takes back what the calculator had still to say, results too, as closing it does;
-// the screen it leads to keeps its own words.
-void TestFrmCalcular::offDropsWhatTheCalculatorStillHadToSay()
+// "&Off" drops the keys' words still waiting, and the one being said ends at its next word; a
+// result already asked for is said whole after the calculator has gone. The screen it leads to
+// keeps its own words. ("@": the practice screen is still saying "Calculadora"; "~": 0.3 s go by.)
+void TestFrmCalcular::offKeepsTheResultsAskedFor_data()
 {
+    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QStringList>("skipped");
+    QTest::addColumn<QStringList>("cut");
+    const QString home = u"|Vamos brincar um pouco com Soma!"_s;
+    QTest::newRow("a result waiting")
+            << u"@ Cmd7 CmdPlus cmd8 CmdEqual"_s << said(u"Igual a | 15"_s + home)
+            << said(u"Sete|Mais|Oito"_s) << QStringList();
+    QTest::newRow("a key word after the result")
+            << u"@ Cmd7 CmdPlus cmd8 CmdEqual cmd2"_s << said(u"Igual a | 15"_s + home)
+            << said(u"Sete|Mais|Oito|Dois"_s) << QStringList();
+    QTest::newRow("a key word being said") << u"cmd8 CmdDivide ~ ~ ~"_s << said(home.mid(1))
+                                           << QStringList() << said(u"Dividido por "_s);
+    QTest::newRow("a result being said")
+            << u"cmd6 CmdMultiply Cmd7 CmdEqual ~ ~ ~ ~ ~ ~ ~"_s << said(home.mid(1))
+            << said(u"Vezes|Sete"_s) << QStringList();
+}
+
+void TestFrmCalcular::offKeepsTheResultsAskedFor()
+{
+    QFETCH(QString, clicks);
+    QFETCH(QStringList, said);
+    QFETCH(QStringList, skipped);
+    QFETCH(QStringList, cut);
     ManualClock clock;
     setCurrentClock(&clock);
     const auto restore = qScopeGuard([] { setCurrentClock(nullptr); });
     QVERIFY(open());
     OtherScreen practice(*m_stage);
     LogCapture log;
-    practice.assistant->Speak(u"Calculadora"_s);
-    click(u"Cmd7 CmdPlus cmd8 CmdEqual"_s);
+    for (const QString &name : clicks.split(u' ')) {
+        if (name == u"@")
+            practice.assistant->Speak(u"Calculadora"_s);
+        else if (name == u"~")
+            clock.advance(0.3);
+        else
+            click(name);
+    }
     click(u"CmdOff"_s);
     practice.assistant->Speak(u"Vamos brincar um pouco com Soma!"_s);
     QVERIFY(m_home->isVisible());
-    QCOMPARE(speakUntilSilent(*m_stage, clock), QStringList{ u"Vamos brincar um pouco com Soma!"_s });
-    QCOMPARE(log.withPrefix(u"skip: "_s),
-             (QStringList{ u"skip: \"Sete\""_s, u"skip: \"Mais\""_s, u"skip: \"Oito\""_s,
-                           u"skip: \"Igual a \""_s, u"skip: \" 15\""_s }));
+    QCOMPARE(speakUntilSilent(*m_stage, clock), said);
+    const auto lines = [](const QString &prefix, const QStringList &texts) {
+        QStringList l;
+        for (const QString &text : texts)
+            l << prefix + u'"' + text + u'"';
+        return l;
+    };
+    QCOMPARE(log.withPrefix(u"skip: "_s), lines(u"skip: "_s, skipped));
+    QCOMPARE(log.withPrefix(u"cut: "_s), lines(u"cut: "_s, cut));
 }
 
 // Fifteen keys in a second and a half: the character is done within four seconds of the last

@@ -2,6 +2,8 @@
 // The four practice screens driven as a child drives them: start-up and welcome, the practice
 // cycle, Enter in the answer box, moves between screens, the calculator button, the farewell and
 // the end of the program, input during the feedback pause. Time is moved by hand.
+#include "speech/logging.h"
+#include "tests/common/speechlog.h"
 #include "tests/common/wholeprogram.h"
 
 #include <QAccessible>
@@ -309,22 +311,38 @@ private Q_SLOTS:
         QCOMPARE(p.form(screen)->focusWidget(), answerBox);
     }
 
-    // A feedback that is still being said when its five seconds are over is heard to its end
-    // before the next problem is drawn and asked.
-    void nextProblemWaitsForTheFeedback()
+    // A child who answers before the question has been heard: the question ends at its next word
+    // (or, still waiting behind the welcome, is dropped; the welcome and the announcement are
+    // heard whole), the praise follows at once, and the next question is asked only once the
+    // praise has been said, five seconds after the answer at the soonest. Time flows in 50 ms steps.
+    void answerBeforeTheQuestionIsHeard_data()
     {
+        QTest::addColumn<bool>("duringWelcome");
+        QTest::newRow("while the question is said") << false;
+        QTest::newRow("while the welcome is said") << true;
+    }
+    void answerBeforeTheQuestionIsHeard()
+    {
+        QFETCH(bool, duringWelcome);
+        LogCapture log;
         WholeProgram p({ .pausesPass = false });
-        p.showWithoutWelcome(u"frmSomar"_s);
-        // The question is being said, and nothing else waits.
-        while (!p.stage.pending().isEmpty())
-            p.clock.advance(0.25);
+        if (duringWelcome) {
+            p.start(u"Ana"_s);
+        } else {
+            p.showWithoutWelcome(u"frmSomar"_s);
+            while (!p.stage.pending().isEmpty())
+                p.clock.advance(0.05);
+            p.clock.advance(0.4); // "Quanto" is being said
+        }
+        const QString question = p.spoken.constLast();
         p.typeAnswer(u"frmSomar"_s, QString::number(rightResult(p, u"frmSomar"_s)));
         const QString feedback = praise(p, u"frmSomar"_s);
-        qint64 saidAt = -1, askedAt = -1;
-        connect(&p.stage, &speech::Stage::utteranceFinished, &p, [&](const QString &text) {
-            if (text == feedback)
-                saidAt = p.clock.steadyMs();
-        });
+        QHash<QString, qint64> startedAt, endedAt;
+        connect(&p.stage, &speech::Stage::utteranceStarted, &p,
+                [&](const QString &text) { startedAt[text] = p.clock.steadyMs(); });
+        connect(&p.stage, &speech::Stage::utteranceFinished, &p,
+                [&](const QString &text) { endedAt[text] = p.clock.steadyMs(); });
+        qint64 askedAt = -1;
         connect(&p.stage, &speech::Stage::speakRequested, &p, [&](const QString &text) {
             if (text.startsWith(u"Quanto é "))
                 askedAt = p.clock.steadyMs();
@@ -337,12 +355,25 @@ private Q_SLOTS:
         QTest::keyClick(p.box(u"frmSomar"_s, u"txtResultado"_s), Qt::Key_Return);
         QTRY_VERIFY(askedAt >= 0);
         flow.stop();
-        QVERIFY2(saidAt >= 0 && askedAt >= saidAt,
-                 qPrintable(u"asked after %1 ms, praise said after %2 ms"_s.arg(askedAt - checkAt)
-                                    .arg(saidAt < 0 ? -1 : saidAt - checkAt)));
-        // The question was still being said when the answer came: the praise began after it and
-        // ended after the five seconds.
-        QVERIFY2(saidAt - checkAt > 5000, qPrintable(QString::number(saidAt - checkAt)));
+
+        const QString announcement = u"Vamos brincar um pouco com Soma!"_s;
+        if (duringWelcome) {
+            QVERIFY(log.withPrefix(u"cut: "_s).isEmpty());
+            QCOMPARE(log.withPrefix(u"skip: "_s),
+                     QStringList{ u"skip: "_s + speech::jsonString(question) });
+            QVERIFY(endedAt.contains(u"Olá Ana. Eu sou o Bolachim."_s));
+            QCOMPARE(startedAt.value(feedback), endedAt.value(announcement));
+        } else {
+            QCOMPARE(log.withPrefix(u"cut: "_s),
+                     QStringList{ u"cut: "_s + speech::jsonString(question) });
+            QVERIFY2(startedAt.value(feedback, -1) - checkAt <= 500,
+                     qPrintable(QString::number(startedAt.value(feedback, -1) - checkAt)));
+        }
+        QVERIFY(endedAt.contains(feedback));
+        QVERIFY2(askedAt >= endedAt.value(feedback) && askedAt - checkAt >= 5000,
+                 qPrintable(u"asked after %1 ms, praise said %2 to %3 ms"_s.arg(askedAt - checkAt)
+                                    .arg(startedAt.value(feedback) - checkAt)
+                                    .arg(endedAt.value(feedback) - checkAt)));
     }
 
     // Enter in the answer box, and a click on another control of the screen within a moment:
@@ -633,6 +664,59 @@ private Q_SLOTS:
         QCOMPARE(Funcoes::SecondOperand, double(operand(p, onView, u"txtSoma2"_s)));
     }
 
+    // A screen left while it speaks, for another practice screen or the calculator, says no more
+    // than the word being said: the next screen's words follow at once.
+    void leavingMidSentence_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("to subtraction") << u"cmdSub"_s << u"Subtração!"_s;
+        QTest::newRow("to the calculator") << u"cmdCalcular"_s << u"Calculadora"_s;
+    }
+    void leavingMidSentence()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, next);
+        LogCapture log;
+        WholeProgram p({ .calculator = WholeProgram::Calculator::StandIn, .pausesPass = false });
+        p.showWithoutWelcome(u"frmSomar"_s);
+        while (!p.stage.pending().isEmpty())
+            p.clock.advance(0.05);
+        p.clock.advance(0.4); // "Quanto" is being said
+        const QString question = p.spoken.constLast();
+        qint64 nextAt = -1;
+        connect(&p.stage, &speech::Stage::utteranceStarted, &p, [&](const QString &text) {
+            if (text == next)
+                nextAt = p.clock.steadyMs();
+        });
+        const qint64 leftAt = p.clock.steadyMs();
+        p.click(u"frmSomar"_s, button);
+        QCOMPARE(log.withPrefix(u"cut: "_s), QStringList{ u"cut: "_s + speech::jsonString(question) });
+        for (int i = 0; i < 20 && nextAt < 0; ++i)
+            p.clock.advance(0.05);
+        QVERIFY2(nextAt >= 0 && nextAt - leftAt <= 500, qPrintable(QString::number(nextAt - leftAt)));
+    }
+
+    // The goodbye is heard whole, also when the child leaves the screen that says it.
+    void goodbyeGoesOnWhenTheScreenIsLeft()
+    {
+        LogCapture log;
+        WholeProgram p;
+        p.start(u"Ana"_s);
+        for (int i = 0; i < 400 && p.stage.speaking(); ++i)
+            p.clock.advance(0.05);
+        QVERIFY(!p.stage.speaking());
+        p.duringPause << [&] {
+            QVERIFY(p.stage.speaking());
+            p.click(u"frmSomar"_s, u"cmdMulti"_s);
+        };
+        const int status = WholeProgram::runUntilEnd(
+                [&] { QTest::mouseClick(p.button(u"frmSomar"_s, u"cmdSair"_s), Qt::LeftButton); });
+        QCOMPARE(status, 0);
+        QVERIFY(log.withPrefix(u"cut: "_s).isEmpty());
+        QVERIFY(log.lines.contains(u"utterance end: \"Tchau Ana\""_s));
+    }
+
     // Hidden behind the calculator while its feedback is heard, the screen keeps quiet; the next
     // problem is drawn and asked when it is back on view.
     void hiddenDuringFeedback()
@@ -823,14 +907,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("sign");
         QTest::addColumn<qreal>("signPoints");
+        QTest::addColumn<QSize>("signSize");
         QTest::newRow("frmSomar") << u"frmSomar"_s << u"Somar"_s << QColor(255, 0, 0)
-                                  << QRect(127, 102, 312, 280) << u"SOMA"_s << u"+"_s << 18.0;
+                                  << QRect(127, 102, 312, 280) << u"SOMA"_s << u"+"_s << 18.0
+                                  << QSize(17, 25);
         QTest::newRow("frmSub") << u"frmSub"_s << u"Subtração"_s << QColor(0, 0, 192)
-                                << QRect(141, 41, 312, 281) << u"SUBTRAIR"_s << u"-"_s << 24.0;
+                                << QRect(141, 41, 312, 281) << u"SUBTRAIR"_s << u"-"_s << 24.0
+                                << QSize(17, 41);
         QTest::newRow("frmMulti") << u"frmMulti"_s << u"Multiplicação"_s << QColor(0, 128, 0)
-                                  << QRect(150, 59, 314, 282) << u"MULTIPLICAÇÃO"_s << u"X"_s << 18.0;
+                                  << QRect(150, 59, 314, 282) << u"MULTIPLICAÇÃO"_s << u"X"_s
+                                  << 18.0 << QSize(17, 25);
         QTest::newRow("frmDiv") << u"frmDiv"_s << u"Divisão"_s << QColor(192, 192, 0)
-                                << QRect(151, 89, 310, 281) << u"DIVISÃO"_s << u"/"_s << 18.0;
+                                << QRect(151, 89, 310, 281) << u"DIVISÃO"_s << u"/"_s << 18.0
+                                << QSize(17, 25);
     }
     void appearance()
     {
@@ -841,6 +930,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, sign);
         QFETCH(qreal, signPoints);
+        QFETCH(QSize, signSize);
         WholeProgram p;
         p.showWithoutWelcome(screen);
         QWidget *form = p.form(screen);
@@ -865,6 +955,7 @@ private Q_SLOTS:
                  form->palette().color(QPalette::Button));
         QCOMPARE(p.control<QLabel>(screen, u"lblMais"_s)->text(), sign);
         QCOMPARE(p.control<QLabel>(screen, u"lblMais"_s)->font().pointSizeF(), signPoints);
+        QCOMPARE(p.control<QLabel>(screen, u"lblMais"_s)->size(), signSize);
         QCOMPARE(p.control<QLabel>(screen, u"lblIgual"_s)->text(), u"="_s);
         QCOMPARE(p.control<QLabel>(screen, u"lblIgual"_s)->font().pointSizeF(), 18.0);
 

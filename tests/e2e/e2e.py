@@ -6,8 +6,10 @@ Installs the build into a staging root (DESTDIR), starts a private desktop (Xvfb
 window manager and a compositor, D-Bus, AT-SPI and, with --sound, PulseAudio with
 a null sink) and plays one session as a child would, with the real pointer and keyboard (xdotool):
 
-- the welcome: types a name into the name box; answers one addition right and one wrong, reading
-  the operand boxes (minimising the window while the correction is said);
+- the welcome: types a name into the name box; answers five additions right, each half a second
+  after it was asked (the praise must begin at once, the next question only once it has been
+  said); answers one addition right and one wrong, reading the operand boxes (minimising the
+  window while the correction is said);
 - the calculator: 7 + 5 clicked and Enter pressed with the focus on "5" (Enter is "=" whichever
   button has the focus), a burst of 15 keys within 1.5 s, 100 ÷ 7; "Off" leads back home;
 - a tour of the other practice screens (subtraction, multiplication, division, and back to the
@@ -83,7 +85,7 @@ LANDED = set(CHECKS)
 
 # The speech log's lines; every text is a JSON string.
 UTTERANCE = re.compile(r'bolachim\.speech: utterance (start|end)\w*:? (".*")\s*$')
-SPEECH = re.compile(r'bolachim\.speech: (speak|repeat|skip|utterance start|utterance end): '
+SPEECH = re.compile(r'bolachim\.speech: (speak|repeat|skip|cut|utterance start|utterance end): '
                     r'(".*")\s*$')
 PLACE = re.compile(r'bolachim\.speech: place: (-?\d+),\s*(-?\d+)\s*$')
 # A screen whose window is destroyed, or that is hidden: what it still had to say goes with it
@@ -215,7 +217,7 @@ class Session:
     # -- the speech log --------------------------------------------------------------------
 
     def speech_events(self):
-        """(time, kind, text) of every speak, repeat, skip and utterance line, and of every
+        """(time, kind, text) of every speak, repeat, skip, cut and utterance line, and of every
         screen unloaded or hidden (kind "unload" or "hide", the screen's name), in order."""
         out = []
         for t, line in list(self.log.lines):
@@ -371,6 +373,7 @@ class Session:
         self.press_enter()
         self.expect_speech(f"Olá {CHILD_NAME}. Eu sou o Bolachim.",
                            "Vamos brincar um pouco com Soma!")
+        self.fast_child(somar)
         question = self.expect_question(timeout=20)
         self.check_stage("Somar", during=question)
         # A child answers once the question has been heard.
@@ -390,6 +393,53 @@ class Session:
         complaints = self.desktop.window_manager_complaints()
         self.check(not complaints, f"the window manager ({self.args.wm}) complains of the "
                    "program's windows:\n  " + "\n  ".join(complaints))
+
+    def fast_child(self, somar, rounds=5, after=0.5):
+        """A child who reads: each of `rounds` problems answered right `after` seconds after its
+        question was asked, before it has been heard. In every round the praise begins within
+        0.5 s of Enter (or, in the first, of the end of the welcome and the announcement, which
+        are heard whole), and the next question is asked only once the praise has been said."""
+        first = a11y.control(somar, "primeiro número", "text")
+        second = a11y.control(somar, "segundo número", "text")
+        answer = a11y.control(somar, "resposta", "text")
+        announcement = "Vamos brincar um pouco com Soma!"
+        timings = []
+        for n in range(1, rounds + 1):
+            question = self.expect_question(timeout=20)
+            asked_at = self.spoken()[len(self.expected) - 1][0]
+            a, b = self.read_problem(first, second)
+            if n == 1:
+                self.click(answer)  # the name box has just closed
+            time.sleep(max(0.0, asked_at + after - 0.15 - time.monotonic()))
+            self.desktop.xdotool("type", "--delay", "20", str(a + b))
+            time.sleep(max(0.0, asked_at + after - time.monotonic()))
+            entered_at = time.monotonic()
+            self.press_enter()
+            praise = f"Correto, parabéns!\r\nRealmente {a} mais {b} é {a + b}"
+            self.expect_speech(praise, timeout=10)
+            began = self.wait_started(praise, timeout=30)
+            self.wait_spoken_out(praise, timeout=30)
+            ended = [u for u in self.utterances() if u[0] == praise][-1][2]
+            welcome_end = max((u[2] for u in self.utterances() if u[0] == announcement),
+                              default=entered_at)
+            due = max(entered_at, welcome_end)
+            timings.append((n, entered_at - asked_at, began - due, ended - began, question))
+            self.check(began - due <= 0.5,
+                       f"round {n}: the praise began {began - due:.2f} s after Enter"
+                       f"{' and the announcement' if due > entered_at else ''}, not within 0.5 s")
+        # No question is asked while a praise is still to be said or being said: each comes after
+        # the end of the praise before it.
+        unsaid = []
+        for _, kind, text in self.speech_events():
+            if kind == "speak" and text.startswith("Correto"):
+                unsaid.append(text)
+            elif kind in ("utterance end", "skip") and text in unsaid:
+                unsaid.remove(text)
+            elif kind == "speak" and text.startswith("Quanto é ") and unsaid:
+                self.check(False, f"{text!r} was asked before {unsaid[0]!r} had been said")
+        for n, typed, waited, lasted, question in timings:
+            print(f"fast child, round {n}: Enter {typed:.2f} s after {question!r}; the praise "
+                  f"began {waited:.2f} s after it was due and lasted {lasted:.2f} s", flush=True)
 
     def practise(self, somar):
         """One answer right, one wrong, each read from the operand boxes. Under a window manager
@@ -453,8 +503,7 @@ class Session:
         self.check_stage("Calculadora", during=result)
         self.check_display(calc, result.strip())
         self.minimise_and_restore("Calculadora")  # no screen on view at all
-        # "Off" drops what the calculator still has to say: the result, once it is being said,
-        # is heard to its end.
+        # "Off" drops the keys' words still waiting, never a result: this one is heard to its end.
         self.wait_started(result)
         # "Off" leads back to the addition screen, which was only hidden: it says nothing.
         self.click_while_speaking(calc, "Off", "push button", arrives=lambda: self.showing("Somar"))
@@ -979,19 +1028,21 @@ class Session:
         return text
 
     def check_utterances(self):
-        """Every request was spoken to its end in the order asked, or dropped while it waited
-        (and then only a calculator key's word, never a result); with sound, sound reached the
-        null sink while each was being spoken."""
+        """Every request was spoken in the order asked, to its end or, when cut, to the end of a
+        word, or dropped while it waited (never a result, unless its screen was closed); with
+        sound, sound reached the null sink while each was being spoken."""
         waiting, problems = self.replay_queue()
         self.check(not problems, "the speech log breaks the queue's order:\n  " +
                    "\n  ".join(problems))
         self.check(not waiting, f"asked for, but never spoken nor dropped: {waiting!r}")
-        # A key never drops a result; a screen that is left ("Off", its window closed) drops
-        # what it still had to say, results too.
+        # Neither a key nor "Off" drops a result; a screen whose window is closed drops what it
+        # still had to say, results too.
         skipped, leaving = [], False
         for _, kind, text in self.speech_events():
-            if kind in ("unload", "hide"):
+            if kind == "unload":
                 leaving = True
+            elif kind == "cut":
+                continue
             elif kind == "skip":
                 if not leaving:
                     skipped.append(text)
@@ -1000,6 +1051,17 @@ class Session:
         results = [t for t in skipped if t.startswith(" ") or "ao quadrado" in t
                    or t.startswith("Raiz quadrada de")]
         self.check(not results, f"results were dropped unheard: {results!r}")
+        # A sentence cut (a question answered, a screen left) ends at its next word: within the
+        # longest word's time ("Multiplicação!" takes about 1.6 s).
+        events = self.speech_events()
+        for i, (t, kind, text) in enumerate(events):
+            if kind != "cut":
+                continue
+            end = next((t2 for t2, k2, x2 in events[i:] if k2 == "utterance end" and x2 == text),
+                       None)
+            self.check(end is not None and end - t <= 2.0,
+                       f"{text!r} went on {'to no end' if end is None else f'{end - t:.2f} s'} "
+                       "after it was cut")
         spoken = self.utterances()
         if not self.recording:
             return

@@ -134,6 +134,44 @@ private Q_SLOTS:
         QVERIFY(std::is_sorted(revealed.begin(), revealed.end()));
     }
 
+    // A sentence cut while it is said ends where the voice's next word would begin: the balloon
+    // never shows a word begun after the cut, and what was asked after it follows at once.
+    void cutEndsAtTheVoicesNextWord()
+    {
+        speech::Stage stage({ .window = true, .voice = true });
+        QObject window;
+        speech::AgentControl agent(stage, &window);
+        speech::AgentCharacter *assistant = speech::setUpCharacter(agent, QPoint(350, 350));
+        QSignalSpy started(&stage, &speech::Stage::utteranceStarted);
+        QSignalSpy finished(&stage, &speech::Stage::utteranceFinished);
+        const QString text = u"Correto, parabéns!\r\nRealmente 7 mais 2 é 9"_s;
+        const speech::RequestId praise = assistant->Speak(text);
+        const qsizetype firstWord = text.indexOf(u"Correto,"_s) + 8;
+        QTRY_VERIFY_WITH_TIMEOUT(speech::StageDiagnostics::balloonRevealed(stage) >= firstWord, 10000);
+        const qsizetype atCut = speech::StageDiagnostics::balloonRevealed(stage);
+        assistant->Cut(praise);
+        assistant->Speak(u"Calculadora"_s);
+        QCOMPARE(capture->lines.filter(u"cut: "_s),
+                 QStringList{ u"cut: \"Correto, parabéns!\\r\\nRealmente 7 mais 2 é 9\""_s });
+        QElapsedTimer t;
+        t.start();
+        qsizetype shown = atCut;
+        while (finished.isEmpty() && t.elapsed() < 5000) {
+            shown = qMax(shown, speech::StageDiagnostics::balloonRevealed(stage));
+            QTest::qWait(5);
+        }
+        QCOMPARE(finished.size(), 1);
+        // The word being said is said to its end (a word lasts well under a second); a word that
+        // began between the last look and the cut may be the one.
+        QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
+        const qsizetype nextWordEnd =
+                text.indexOf(u' ', atCut + 1) < 0 ? text.size() : text.indexOf(u' ', atCut + 1);
+        QVERIFY2(shown <= nextWordEnd && shown < text.size(),
+                 qPrintable(u"%1 of %2 shown, %3 at the cut"_s.arg(shown).arg(text.size()).arg(atCut)));
+        QCOMPARE(started.size(), 2);
+        QCOMPARE(started[1][0].toString(), u"Calculadora"_s);
+    }
+
     // A sound server without any output device: the same as no server for the child.
     void serverWithoutDevice()
     {

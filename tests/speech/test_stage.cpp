@@ -254,6 +254,51 @@ private Q_SLOTS:
         QVERIFY(!stage.inQueue(request[u"Muito bem!"_s]));
     }
 
+    // Cut drops a character's waiting requests like Stop, and ends the one being said at its next
+    // word boundary, logged as a cut; other characters' requests stay. Without a voice the words
+    // are timed on the text: "Quanto é  7 mais  2 ?" takes 2.19 s (as "sete" and "dois"), of
+    // which "Quanto" is shown for the first 0.63 s.
+    void cutEndsTheSentenceAtItsNextWord()
+    {
+        LogCapture log;
+        speech::Stage stage({ .window = false, .voice = false });
+        Screen practice(stage, QPoint(50, 350)), calc(stage, QPoint(15, 350));
+        QSignalSpy finished(&stage, &speech::Stage::utteranceFinished);
+        const QString question = u"Quanto é  7 mais  2 ?"_s;
+        const speech::RequestId asked = practice.assistant->Speak(question);
+        const speech::RequestId next = practice.assistant->Speak(u"Quanto é  3 mais  4 ?"_s);
+        calc.assistant->Speak(u"Mais"_s);
+        calc.assistant->Speak(u"Igual a "_s);
+        clock.advance(0.4); // within "Quanto"
+
+        calc.assistant->Cut(); // none of its own is being said: only its waiting ones go
+        practice.assistant->Cut(next);
+        QCOMPARE(log.withPrefix(u"skip: "_s),
+                 (QStringList{ u"skip: \"Mais\""_s, u"skip: \"Igual a \""_s,
+                               u"skip: \"Quanto é  3 mais  4 ?\""_s }));
+        QVERIFY(log.withPrefix(u"cut: "_s).isEmpty());
+
+        practice.assistant->Speak(u"Muito bem!"_s);
+        practice.assistant->Cut(asked);
+        QCOMPARE(log.withPrefix(u"cut: "_s), QStringList{ u"cut: \"Quanto é  7 mais  2 ?\""_s });
+        QVERIFY(stage.inQueue(asked));
+        clock.advance(0.2);
+        QVERIFY(finished.isEmpty()); // "Quanto" is still being said
+        clock.advance(0.05);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!stage.inQueue(asked));
+        // What was asked after the cut comes at once.
+        QCOMPARE(stage.pending().size(), 0);
+        QVERIFY(stage.speaking());
+
+        // A sentence of which nothing has been heard yet ends at once; a second cut asks nothing.
+        practice.assistant->Cut();
+        QCOMPARE(finished.size(), 2);
+        QVERIFY(!stage.speaking());
+        practice.assistant->Cut();
+        QCOMPARE(log.withPrefix(u"cut: "_s).size(), 2);
+    }
+
     // A screen that goes logs what it had still to say as skipped, like a Stop.
     void releaseLogsWhatItDrops()
     {
