@@ -8,8 +8,7 @@
 #include <QGuiApplication>
 #include <QList>
 
-#include <xcb/xcb.h>
-
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
@@ -71,12 +70,50 @@ QByteArray reachablePlatforms(QByteArrayView requested, const std::function<bool
     return kept.join(';');
 }
 
+namespace {
+
+// Whether a server listens on the Unix socket at `path` (in the abstract namespace, with `abstract`).
+bool socketTakesConnection(QByteArrayView path, bool abstract)
+{
+    sockaddr_un address{};
+    const size_t offset = abstract ? 1 : 0;
+    if (size_t(path.size()) + offset >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + offset, path.data(), size_t(path.size()));
+    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + size_t(path.size())
+                                  + (abstract ? 0 : 1));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0;
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
 bool x11Reachable(const QByteArray &display)
 {
-    xcb_connection_t *c = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
-    const bool ok = xcb_connection_has_error(c) == 0;
-    xcb_disconnect(c);
-    return ok;
+    // Only the server's socket is tried, not a whole X connection: Qt opens its own right after,
+    // and the program checks after start what Qt got. A display on another host (TCP, a forwarded
+    // one) is left to Qt alone.
+    const QByteArray name = display.isEmpty() ? qgetenv("DISPLAY") : display;
+    const qsizetype colon = name.lastIndexOf(':');
+    if (colon < 0)
+        return false;
+    QByteArrayView host = QByteArrayView(name).first(colon);
+    if (host.startsWith("unix/"))
+        host = host.sliced(5);
+    if (!host.isEmpty() && host != "unix")
+        return true;
+    QByteArrayView number = QByteArrayView(name).sliced(colon + 1);
+    if (const qsizetype dot = number.indexOf('.'); dot >= 0)
+        number = number.first(dot);
+    if (number.isEmpty())
+        return false;
+    const QByteArray path = "/tmp/.X11-unix/X" + number.toByteArray();
+    return socketTakesConnection(path, true) || socketTakesConnection(path, false);
 }
 
 bool waylandReachable()
@@ -93,17 +130,7 @@ bool waylandReachable()
             return false;
         path = runtime + '/' + path;
     }
-    sockaddr_un address{};
-    if (path.size() >= qsizetype(sizeof address.sun_path))
-        return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
-    close(fd);
-    return ok;
+    return socketTakesConnection(path, false);
 }
 
 QByteArray noDisplayMessage()

@@ -27,7 +27,8 @@ WindowSystem windowSystemOf(QByteArrayView platform);
 QByteArray reachablePlatforms(QByteArrayView requested,
                               const std::function<bool(WindowSystem)> &reachable);
 
-// Whether the X server of `display` (empty: $DISPLAY) takes a connection.
+// Whether the X server of `display` (empty: $DISPLAY) listens: its local socket takes a connection.
+// A display on another host is left to Qt, and counts as reachable here.
 bool x11Reachable(const QByteArray &display);
 // Whether the Wayland compositor's socket ($WAYLAND_DISPLAY, else wayland-0, in $XDG_RUNTIME_DIR)
 // takes a connection.

@@ -5,11 +5,18 @@
 #include "core/lifecycle.h"
 #include "core/logging.h"
 
+#include <QApplication>
+#include <QCache>
 #include <QCloseEvent>
+#include <QDataStream>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QScreen>
+#include <QPainter>
+#include <QPixmap>
 #include <QPixmapCache>
+#include <QProxyStyle>
+#include <QScreen>
+#include <QStyleOptionButton>
 #include <QWindow>
 
 namespace {
@@ -194,14 +201,61 @@ bool Screen::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+// Draws the faces of push buttons from a cache of its own, named after what a face looks like
+// (its state, size and colours) rather than after the palette object of the window it is in: the
+// faces of a window built anew are found again, and the cache holds at most a few hundred.
+class ButtonFaces final : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+        const QSize size = option ? option->rect.size() : QSize();
+        if (element != PE_PanelButtonCommand || !button || size.isEmpty() || size.width() > 512
+            || size.height() > 256) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        QByteArray key;
+        QDataStream(&key, QIODevice::WriteOnly)
+                << int(option->state) << int(button->features) << size << ratio
+                << int(option->direction) << int(option->palette.currentColorGroup());
+        for (int role = 0; role < QPalette::NColorRoles; ++role)
+            key.append(QByteArray::number(option->palette.color(QPalette::ColorRole(role)).rgba64(), 36));
+        QPixmap *face = m_faces.object(key);
+        if (!face) {
+            face = new QPixmap(size * ratio);
+            face->setDevicePixelRatio(ratio);
+            face->fill(Qt::transparent);
+            QPainter facePainter(face);
+            QStyleOptionButton at(*button);
+            at.rect = QRect(QPoint(), size);
+            QProxyStyle::drawPrimitive(element, &at, &facePainter, widget);
+            facePainter.end();
+            m_faces.insert(key, face);
+        }
+        painter->drawPixmap(option->rect.topLeft(), *face);
+    }
+
+private:
+    mutable QCache<QByteArray, QPixmap> m_faces{ 256 };
+};
+
 // Screens build their windows anew at every load. Qt's pixmap cache keeps the name of every pixmap
-// it has held, and the style names the button faces it caches after the palette of each new
-// window: every load used to leave a few hundred bytes behind for good (about 17 KiB a round of
-// the five screens). Without the cache nothing is kept; the style draws its faces afresh, which
-// costs windows this small nothing that shows.
+// it has held, even after the picture itself has gone (QPixmapCache::clear() keeps them too), and
+// the style names the faces it caches after the palette of each new window: every load used to
+// leave a few hundred bytes behind for good (about 17 KiB a round of the five screens). Qt's cache
+// is therefore off, and the button faces, which a key press redraws, are kept by ButtonFaces.
 Screens::Screens(QObject *parent) : QObject(parent)
 {
     QPixmapCache::setCacheLimit(0);
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())
+        && !dynamic_cast<ButtonFaces *>(QApplication::style()))
+        QApplication::setStyle(new ButtonFaces(QApplication::style()->name()));
 }
 
 void Screens::add(Screen *screen)

@@ -25,6 +25,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.environ.get("BOLACHIM_BUILD", os.path.join(ROOT, "build", "default"))
 PROGRAM = os.path.join(BUILD, "bin", "bolachim")
 BARE = os.path.join(BUILD, "bin", "bench_bare_window")
+# The program's own forms shown by bare Qt (bench/floor): the floors of start-up, memory and input.
+FLOOR = os.path.join(BUILD, "bin", "bench_form_floor")
 
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import headless  # noqa: E402,F401
@@ -102,6 +104,10 @@ def ms(seconds):
 
 def ms1(seconds):
     return "—" if seconds is None else f"{seconds * 1000:.1f} ms"
+
+
+def ms2(seconds):
+    return "—" if seconds is None else f"{seconds * 1000:.2f} ms"
 
 
 def mib(kib):

@@ -16,20 +16,40 @@ constexpr qreal NarrowestCharacter = 0.25;
 
 DisplayFit fitDisplayText(const QString &text, const QFont &font, int width)
 {
-    QFont f = font;
-    const int largest = qMax(DisplayFloorPixels, QFontInfo(font).pixelSize());
+    return DisplayFonts().fit(text, font, width);
+}
+
+const DisplayFonts::Size &DisplayFonts::at(int pixels)
+{
+    std::optional<Size> &size = m_sizes[size_t(pixels - DisplayFloorPixels)];
+    if (!size) {
+        QFont f = m_font;
+        f.setPixelSize(pixels);
+        size.emplace(Size{ f, QFontMetricsF(f) });
+    }
+    return *size;
+}
+
+DisplayFit DisplayFonts::fit(const QString &text, const QFont &font, int width)
+{
+    if (m_sizes.empty() || font != m_font) {
+        m_font = font;
+        m_largest = qMax(DisplayFloorPixels, QFontInfo(font).pixelSize());
+        const int sizes = m_largest - DisplayFloorPixels + 1;
+        m_sizes.assign(size_t(sizes), std::nullopt);
+    }
     if (text.size() * DisplayFloorPixels * NarrowestCharacter <= width) {
-        for (int pixels = largest; pixels >= DisplayFloorPixels; --pixels) {
-            f.setPixelSize(pixels);
-            if (QFontMetricsF(f).horizontalAdvance(text) <= width)
-                return { f, text };
+        for (int pixels = m_largest; pixels >= DisplayFloorPixels; --pixels) {
+            const Size &size = at(pixels);
+            if (size.metrics.horizontalAdvance(text) <= width)
+                return { size.font, text };
         }
     }
-    f.setPixelSize(DisplayFloorPixels);
+    const Size &floor = at(DisplayFloorPixels);
     // Beyond MeasuredTail characters the tail alone is far wider than the label, so eliding just
     // the tail still puts the ellipsis in front.
     const QString tail = text.size() > MeasuredTail ? text.right(MeasuredTail) : text;
-    return { f, QFontMetrics(f).elidedText(tail, Qt::ElideLeft, width) };
+    return { floor.font, QFontMetrics(floor.font).elidedText(tail, Qt::ElideLeft, width) };
 }
 
 QRect DisplayLabel::textRect() const
@@ -42,7 +62,7 @@ const DisplayFit &DisplayLabel::fit() const
 {
     const int width = textRect().width();
     if (width != m_fitWidth || text() != m_fitText || font() != m_fitFont) {
-        m_fit = fitDisplayText(text(), font(), width);
+        m_fit = m_fonts.fit(text(), font(), width);
         m_fitText = text();
         m_fitFont = font();
         m_fitWidth = width;

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QString>
+
+#include <optional>
+#include <vector>
 
 // The smallest font the display uses: 16 pixels (12 pt at 96 dots per inch), the size of a
 // children's book's small print. Every text a result can be (up to 22 characters, as
@@ -23,6 +27,26 @@ struct DisplayFit
     QString shown;
 };
 DisplayFit fitDisplayText(const QString &text, const QFont &font, int width);
+
+// The display's fonts at each size from the floor up, with their metrics, made once for a font:
+// a fit then asks Qt's font database for nothing.
+class DisplayFonts
+{
+public:
+    DisplayFit fit(const QString &text, const QFont &font, int width);
+
+private:
+    struct Size
+    {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    const Size &at(int pixels);
+
+    QFont m_font;
+    int m_largest = 0;
+    std::vector<std::optional<Size>> m_sizes; // by pixels - DisplayFloorPixels
+};
 
 // A single-line label whose text is painted as fitDisplayText gives it. text() is always the
 // whole text, for the screen's rules and for assistive technology.
@@ -45,6 +69,7 @@ private:
     const DisplayFit &fit() const;
 
     // The last fit, and what it was made for: painting the same text again measures nothing.
+    mutable DisplayFonts m_fonts;
     mutable DisplayFit m_fit;
     mutable QString m_fitText;
     mutable QFont m_fitFont;

@@ -273,7 +273,10 @@ void PracticeScreen::NewProblem()
     m_problemLoad = loadCount();
     qCDebug(lcDrills).noquote() << name() << "problem" << p.first << p.second << "after" << p.draws
                                 << "draws";
-    m_question = speak(questionText(m_info.operation, p.first, p.second));
+    const QString question = questionText(m_info.operation, p.first, p.second);
+    // A screen reader says the question with the answer box whenever the box gets the focus.
+    m_answer->setAccessibleDescription(question);
+    m_question = speak(question);
 }
 
 void PracticeScreen::CheckAnswer()

@@ -57,6 +57,11 @@ struct StageOptions
     // Told about a character that cannot be loaded; the owner decides what follows (the
     // program shows the problem and ends). Unset: only the log says so.
     std::function<void(const LoadFailure &)> loadFailed;
+    // Whether a screen reader is speaking for the child. While one is, the character's own voice
+    // is silent: the screen reader says each sentence (the balloon announces it), and two voices
+    // at once would drown both. The balloon, the mouth and the timing go on as without a sound
+    // device. Unset: the desktop's accessibility flag, followed while the program runs.
+    std::function<bool()> screenReaderRunning;
 };
 
 // The number Speak gives a request, for Stop; 0 is no request.

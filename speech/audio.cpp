@@ -20,6 +20,12 @@ namespace {
 constexpr pa_usec_t bufferUs = 1'000'000;
 constexpr pa_usec_t requestUs = 500'000;
 constexpr pa_usec_t startUs = 20'000;
+// The latency the voice asks of the server itself, beyond that buffer, for a key's word to be heard
+// at once. PulseAudio and PipeWire (pipewire-pulse) both take half of what the buffer holds beyond
+// two requests as the stream's own latency (PA_STREAM_ADJUST_LATENCY); with a buffer of just two
+// requests they take a whole request, 500 ms, and PipeWire, which runs its whole graph at the
+// period its streams ask for, ran at its longest (43 ms) whenever the program played alone.
+constexpr pa_usec_t serverLatencyUs = 10'000;
 // A server that has not answered by then is treated as absent for this utterance.
 constexpr pa_usec_t connectTimeoutUs = 1'500'000;
 // How often the playback clock is asked for (a round trip to the server): often while the sound
@@ -218,7 +224,8 @@ struct AudioOutput::Private
         pa_stream_set_write_callback(cur.stream, &Private::onStreamWrite, this);
         pa_buffer_attr attr;
         attr.maxlength = uint32_t(-1);
-        attr.tlength = uint32_t(pa_usec_to_bytes(bufferUs, &format));
+        static_assert(bufferUs == 2 * requestUs);
+        attr.tlength = uint32_t(pa_usec_to_bytes(bufferUs + 2 * serverLatencyUs, &format));
         attr.prebuf = uint32_t(pa_usec_to_bytes(startUs, &format));
         attr.minreq = uint32_t(pa_usec_to_bytes(requestUs, &format));
         attr.fragsize = uint32_t(-1);

@@ -4,16 +4,76 @@
 #include "speech/balloontext.h"
 #include "speech/stagewindow.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBitmap>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QGlyphRun>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QTextLine>
 
 namespace speech {
+
+// What the character says, for assistive technology: a notification without a name of its own
+// (Orca speaks a notification's name before its text) holding one label with the sentence (what
+// Orca brailles). Neither draws anything: the balloon shows the sentence to the eye. It is shown
+// only by Balloon::say, once per sentence, and hidden whenever the balloon goes, so that the
+// balloon coming back into view says nothing twice.
+class BalloonAnnouncement : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit BalloonAnnouncement(QWidget *balloon) : QWidget(balloon), m_text(new Text(this))
+    {
+        setObjectName(QStringLiteral("balloonAnnouncement"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(0, 0, 1, 1);
+        m_text->setGeometry(0, 0, 1, 1);
+        m_text->setTextFormat(Qt::PlainText);
+        hide();
+    }
+    void announce(const QString &text)
+    {
+        hide();
+        m_text->setText(text);
+        show();
+    }
+
+private:
+    class Text : public QLabel
+    {
+    public:
+        using QLabel::QLabel;
+
+    protected:
+        void paintEvent(QPaintEvent *) override { }
+    };
+    Text *m_text;
+};
+
+namespace {
+class AnnouncementAccessible : public QAccessibleWidget
+{
+public:
+    explicit AnnouncementAccessible(QWidget *w)
+        : QAccessibleWidget(w, QAccessible::Notification) { }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? QString() : QAccessibleWidget::text(t);
+    }
+};
+QAccessibleInterface *announcementAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1StringView(BalloonAnnouncement::staticMetaObject.className()) && object
+        && object->isWidgetType())
+        return new AnnouncementAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+} // namespace
 
 namespace {
 constexpr int padding = 12;
@@ -54,6 +114,12 @@ Qt::WindowFlags balloonFlags(const QWidget *character)
 Balloon::Balloon(QWidget *character)
     : QWidget(tipOfCharacter(character) ? character : nullptr, balloonFlags(character))
 {
+    // (Before the first announcement is made: assistive technology keeps the first interface it
+    // is given for a widget.)
+    static const bool accessibleAnnouncement =
+            (QAccessible::installFactory(announcementAccessible), true);
+    Q_UNUSED(accessibleAnnouncement);
+    m_announcement = new BalloonAnnouncement(this);
     setObjectName(QStringLiteral("speechBalloon"));
     // For tools that list windows; a screen reader reads the text being said instead.
     setWindowTitle(QStringLiteral("Balão"));
@@ -95,6 +161,8 @@ void Balloon::say(const QString &text, const QRect &character, const StageLayout
         show();
         raiseStageWindow(this);
     }
+    m_announced = false;
+    announce();
     update();
 }
 
@@ -155,8 +223,10 @@ void Balloon::place(const QRect &character, const StageLayout &layout)
     m_tip = at.tip;
     // A popup is placed relative to the character's window when it opens, and stays there.
     const bool reopen = parentWidget() && isVisible() && at.rect != geometry();
-    if (reopen)
+    if (reopen) {
+        m_announcement->hide();
         hide();
+    }
     setGeometry(at.rect);
     if (reopen)
         show();
@@ -267,6 +337,7 @@ void Balloon::dismiss()
 {
     m_linger.stop();
     m_up = false;
+    m_announcement->hide();
     hide();
 }
 
@@ -276,11 +347,21 @@ void Balloon::setAway(bool away)
         return;
     m_away = away;
     if (away) {
+        m_announcement->hide();
         hide();
     } else if (m_up) {
         show();
         raiseStageWindow(this);
+        announce(); // a sentence begun while away is told now
     }
+}
+
+void Balloon::announce()
+{
+    if (m_announced || m_away || !isVisible())
+        return;
+    m_announced = true;
+    m_announcement->announce(m_text);
 }
 
 void Balloon::paintEvent(QPaintEvent *)
@@ -359,3 +440,5 @@ QPixmap Balloon::renderText(const QColor &color) const
 }
 
 } // namespace speech
+
+#include "balloon.moc"

@@ -5,7 +5,9 @@
 // side of the character that the stage's placement rules choose, its tail pointing at the head.
 // A window of its own, frameless, transparent, never focused, transparent for the pointer and
 // left alone by window managers; assistive technology sees it as a tool tip named after the text
-// being said.
+// being said, which screen readers leave alone, and within it a notification that holds that
+// text: Orca speaks and brailles a notification each time it is shown, and the balloon shows it
+// once for each sentence.
 #pragma once
 
 #include "speech/stageplacement.h"
@@ -17,6 +19,8 @@
 #include <memory>
 
 namespace speech {
+
+class BalloonAnnouncement;
 
 class Balloon : public QWidget
 {
@@ -56,6 +60,8 @@ protected:
 
 private:
     void layOut();
+    // Tells assistive technology the sentence, once, when the balloon is on view.
+    void announce();
     void place(const QRect &character, const StageLayout &layout);
     QRectF bodyRect() const;
     QPainterPath outline() const;
@@ -82,6 +88,8 @@ private:
     QRect m_shapedAs;
     BalloonSide m_shapedSide = BalloonSide::Above;
     QTimer m_linger;
+    BalloonAnnouncement *m_announcement = nullptr;
+    bool m_announced = false;
 };
 
 } // namespace speech

@@ -6,6 +6,7 @@
 #include "speech/characterfile/characterfile.h"
 #include "speech/logging.h"
 #include "speech/reading/numberreading.h"
+#include "speech/screenreader.h"
 #include "speech/speaker.h"
 #include "speech/stagediagnostics.h"
 #include "speech/stageplacement.h"
@@ -187,6 +188,7 @@ public:
     QPointer<QWindow> lastFocusWindow;
 
     std::unique_ptr<SpeakerThread> speaker;
+    std::unique_ptr<ScreenReaderWatch> screenReader;
     enum class VoiceState { Starting, Ready, Unavailable } voiceState = VoiceState::Starting;
     StageDiagnostics::FirstAudio firstAudioProbe;
 
@@ -275,6 +277,12 @@ public:
 
 StagePrivate::StagePrivate(Stage &stage, StageOptions o) : q(stage), options(std::move(o))
 {
+    // (Never a bus started for it: only the desktop's own session bus is asked.)
+    if (!options.screenReaderRunning && options.voice
+        && qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+        screenReader = std::make_unique<ScreenReaderWatch>();
+        options.screenReaderRunning = [watch = screenReader.get()] { return watch->running(); };
+    }
     tickTimer.setSingleShot(true);
     tickTimer.setTimerType(Qt::PreciseTimer);
     connect(&tickTimer, &QTimer::timeout, this, [this] { tick(); });
@@ -581,7 +589,8 @@ void StagePrivate::startNext()
     current->request = queue.takeFirst();
     const Request &r = current->request;
     ensureSpeaker();
-    if (speaker && voiceState != VoiceState::Unavailable) {
+    const bool screenReaderSpeaks = options.screenReaderRunning && options.screenReaderRunning();
+    if (speaker && voiceState != VoiceState::Unavailable && !screenReaderSpeaks) {
         speaker->speak(current->seq, r.reading.text, r.language, r.style);
     } else {
         current->timedOnly = true;

@@ -244,7 +244,7 @@ void TestFrmCalcular::tabMovesThroughTheKeysInOrder()
     const QStringList order =
             u"Cmd7 CmdDivide CmdEqual CmdMultiply CmdMinus CmdPlus cmddecimal Cmd0 cmd3 cmd2 "
             u"cmd1 cmd6 cmd5 cmd4 Cmd9 cmd8 CmdClearAll CmdOff CmdClear cmdSqr cmdSqrt CmdC2F "
-            u"CmdF2C CmdToggle Cmd7"_s.split(u' ');
+            u"CmdF2C CmdToggle Display Cmd7"_s.split(u' ');
     QStringList visited{ QApplication::focusWidget()->objectName() };
     for (qsizetype i = 1; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

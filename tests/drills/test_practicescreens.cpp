@@ -309,6 +309,8 @@ private Q_SLOTS:
                  (QStringList{ expectedFeedback, p.questionOnView(screen, facts(screen).word) }));
         QVERIFY(answerBox->text().isEmpty());
         QCOMPARE(p.form(screen)->focusWidget(), answerBox);
+        // A screen reader tells the problem with the box that has the focus.
+        QCOMPARE(answerBox->accessibleDescription(), p.questionOnView(screen, facts(screen).word));
     }
 
     // A child who answers before the question has been heard: the question ends at its next word

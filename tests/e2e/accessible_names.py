@@ -130,6 +130,18 @@ def run(program, desktop, artefacts, failures):
         unnamed = [role for role, name in found if not name]
         check(not unnamed, f"'{title}' has controls without a name: {unnamed}")
         check(found == expected, f"'{title}' names differ:\n  expected {expected}\n  found    {found}")
+        if title != "Calculadora":
+            # Focus on the answer box tells the problem on view.
+            answer = a11y.control(window, "resposta", "text")
+            try:
+                wait_until(lambda: answer.description, 10, f"the answer box of '{title}' described")
+            except Timeout:
+                pass
+            first = a11y.text(a11y.control(window, "primeiro número", "text")).strip()
+            described = answer.description
+            print(f"  answer box described as {described!r}", flush=True)
+            check(described.startswith("Quanto é") and first in described,
+                  f"'{title}': the answer box is described as {described!r}, not as its problem")
         desktop.screenshot(os.path.join(artefacts, f"{title}.png"))
         press(a11y.control(window, button, "push button"))
 

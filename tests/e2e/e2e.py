@@ -1096,6 +1096,8 @@ def main():
     parser.add_argument("--bindir", default="bin")
     parser.add_argument("--sound", dest="sound", action="store_true", default=True)
     parser.add_argument("--no-sound", dest="sound", action="store_false")
+    parser.add_argument("--sound-server", choices=["pulseaudio", "pipewire"],
+                        default=headless.sound_server())
     parser.add_argument("--wm", choices=sorted(headless.WINDOW_MANAGERS), default="none")
     parser.add_argument("--theme", choices=["none", "gtk3"], default="none")
     parser.add_argument("--checks", default="landed",
@@ -1112,7 +1114,9 @@ def main():
         if unknown:
             parser.error("unknown checks: " + ", ".join(sorted(unknown)))
 
-    parts = (["x", "framebuffer", "dbus", "a11y"] + (["sound"] if args.sound else [])
+    os.environ["BOLACHIM_SOUND_SERVER"] = args.sound_server
+    sound_part = "pipewire" if args.sound_server == "pipewire" else "sound"
+    parts = (["x", "framebuffer", "dbus", "a11y"] + ([sound_part] if args.sound else [])
              + headless.WINDOW_MANAGERS[args.wm])
     missing = headless.missing_tools(parts) + [t for t in ("xdotool", "cmake")
                                                if not shutil.which(t)]

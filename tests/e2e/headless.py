@@ -29,6 +29,7 @@ REQUIRED_TOOLS = {
     "dbus": ["dbus-daemon", "dbus-send"],
     "a11y": ["/usr/libexec/at-spi-bus-launcher", "/usr/libexec/at-spi2-registryd"],
     "sound": ["pulseaudio", "pactl", "parec"],
+    "pipewire": ["pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec"],
     "openbox": ["openbox", "xprop"],
     "picom": ["picom"],
     "xfwm4": ["xfwm4", "xprop"],
@@ -56,6 +57,14 @@ KEEPS_MINIMISED_MAPPED = {"mutter"}
 # The private sound server every test and benchmark starts.
 PRIVATE_PULSEAUDIO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common",
                                   "private-pulseaudio")
+# The same with PipeWire, GNOME's sound server, when BOLACHIM_SOUND_SERVER=pipewire.
+PRIVATE_PIPEWIRE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common",
+                                "private-pipewire")
+
+
+def sound_server():
+    """The sound server tests and benchmarks start: "pulseaudio" (the default) or "pipewire"."""
+    return os.environ.get("BOLACHIM_SOUND_SERVER", "pulseaudio")
 
 
 # A speak request in the program's speech log: the text is a JSON string.
@@ -253,7 +262,9 @@ class Desktop:
             self._start_mutter()
         if self.a11y:
             self._start_a11y()
-        if self.sound:
+        if self.sound and sound_server() == "pipewire":
+            self._start_pipewire()
+        elif self.sound:
             self._start_pulse()
         else:
             # A socket that does not exist: the program finds no sound server at all.
@@ -368,6 +379,18 @@ class Desktop:
         # The same private server as the C++ tests' and the benchmarks'.
         self.spawn("pulseaudio", [PRIVATE_PULSEAUDIO, pulse, "--verbose"])
         wait_until(lambda: self.pactl("info").returncode == 0, 15, "the sound server")
+        self.pactl("set-default-sink", "testsink")
+
+    def _start_pipewire(self):
+        # Needs the session bus (wireplumber links the streams to the sink through it).
+        runtime = os.path.join(self.root, "runtime")
+        self.env["PULSE_SERVER"] = "unix:" + os.path.join(runtime, "pulse", "native")
+        self.spawn("pipewire", [PRIVATE_PIPEWIRE, runtime])
+        wait_until(lambda: self.pactl("info").returncode == 0, 15, "the sound server")
+        self.pactl("load-module", "module-null-sink", "sink_name=testsink", "rate=48000",
+                   "channels=1")
+        wait_until(lambda: "testsink" in self.pactl("list", "short", "sinks").stdout, 15,
+                   "the null sink")
         self.pactl("set-default-sink", "testsink")
 
     def record(self, path=None):

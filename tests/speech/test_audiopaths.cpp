@@ -134,6 +134,31 @@ private Q_SLOTS:
         QVERIFY(std::is_sorted(revealed.begin(), revealed.end()));
     }
 
+    // While a screen reader speaks, the character's voice is silent, and each sentence still
+    // takes its time; it is heard again from the first sentence after the screen reader stops.
+    void silentWhileAScreenReaderSpeaks()
+    {
+        if (!PrivatePulse::available())
+            QSKIP("no pulseaudio to play the sound server");
+        QVERIFY(pulse->start());
+        bool screenReader = true;
+        speech::Stage stage({ .window = false, .voice = true, .screenReaderRunning = [&screenReader] {
+                                 return screenReader;
+                             } });
+        QObject window;
+        speech::AgentControl agent(stage, &window);
+        speech::AgentCharacter *assistant = speech::setUpCharacter(agent, std::nullopt);
+        QStringList heard;
+        speech::StageDiagnostics::setFirstAudioProbe(
+                stage, [&](const QString &text, qint64, qint64) { heard << text; });
+        QVERIFY(say(stage, assistant, u"Quanto é  7 mais  2 ?"_s) > 800);
+        QVERIFY(say(stage, assistant, u"Sete"_s) > 0);
+        QVERIFY(heard.isEmpty());
+        screenReader = false;
+        QVERIFY(say(stage, assistant, u"Muito bem!"_s) > 300);
+        QCOMPARE(heard, QStringList{ u"Muito bem!"_s });
+    }
+
     // A sentence cut while it is said ends where the voice's next word would begin: the balloon
     // never shows a word begun after the cut, and what was asked after it follows at once.
     void cutEndsAtTheVoicesNextWord()

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The balloon's text as a child sees it, read from its pixels: what has been said stands out
-// darker than what is still to come, and both read well on the balloon's paper.
+// darker than what is still to come, and both read well on the balloon's paper; and each sentence
+// as assistive technology gets it, once.
 #include "speech/balloon.h"
 #include "app/contrast.h"
 
+#include <QAccessible>
 #include <QHash>
 #include <QImage>
 #include <QTest>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +57,7 @@ class TestBalloon : public QObject
 private slots:
     void saidDarkerAndRestReadable_data();
     void saidDarkerAndRestReadable();
+    void announcedOncePerSentence();
 };
 
 void TestBalloon::saidDarkerAndRestReadable_data()
@@ -99,6 +104,73 @@ void TestBalloon::saidDarkerAndRestReadable()
     QVERIFY2(contrastRatio(said, waiting) >= 2.5,
              qPrintable(u"said %1 against still to say %2: %3:1"_s.arg(said.name(), waiting.name())
                                 .arg(contrastRatio(said, waiting), 0, 'f', 2)));
+}
+
+namespace {
+// The sentences announced, in order. Each time the balloon's notification is shown, the
+// accessibility bridge tells assistive technology that it is showing (Orca then speaks it and
+// brailles the label it holds); the notification itself has no name, which Orca would say first.
+class Announcements : public QObject
+{
+public:
+    explicit Announcements(QWidget *notification) { notification->installEventFilter(this); }
+    QStringList taken() { return std::exchange(m_said, {}); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(watched);
+        QString text = u"(not a notification)"_s;
+        if (iface && iface->role() == QAccessible::Notification) {
+            text = iface->childCount() == 1 && iface->child(0)->role() == QAccessible::StaticText
+                    ? iface->child(0)->text(QAccessible::Name)
+                    : u"(no label)"_s;
+            if (!iface->text(QAccessible::Name).isEmpty())
+                text += u" (named "_s + iface->text(QAccessible::Name) + u")"_s;
+        }
+        m_said.append(text);
+        return false;
+    }
+
+private:
+    QStringList m_said;
+};
+} // namespace
+
+// A screen reader is told each sentence when it begins, once: not again when the balloon comes
+// back into view, and not lost when it began while the balloon was away.
+void TestBalloon::announcedOncePerSentence()
+{
+    speech::Balloon balloon;
+    auto *notification = balloon.findChild<QWidget *>(u"balloonAnnouncement"_s);
+    QVERIFY(notification);
+    Announcements announced(notification);
+    const speech::StageLayout layout{ .area = QRect(0, 0, 2000, 2000), .window = {}, .controls = {} };
+    const QRect character(900, 1500, 120, 130);
+
+    balloon.say(u"Quanto é 3 mais 4?"_s, character, layout);
+    balloon.say(u"Sete"_s, character, layout); // while the first is still up
+    balloon.say(u"Sete"_s, character, layout); // the same key again: said again
+    QCOMPARE(announced.taken(), (QStringList{ u"Quanto é 3 mais 4?"_s, u"Sete"_s, u"Sete"_s }));
+
+    balloon.setAway(true);
+    balloon.setAway(false);
+    balloon.finish();
+    QCOMPARE(announced.taken(), QStringList{});
+
+    balloon.setAway(true);
+    balloon.say(u"Calculadora"_s, character, layout);
+    QCOMPARE(announced.taken(), QStringList{});
+    balloon.setAway(false);
+    balloon.setAway(true);
+    balloon.setAway(false);
+    QCOMPARE(announced.taken(), QStringList{ u"Calculadora"_s });
+
+    balloon.dismiss();
+    balloon.say(u"Tchau Ana"_s, character, layout);
+    QCOMPARE(announced.taken(), QStringList{ u"Tchau Ana"_s });
 }
 
 QTEST_MAIN(TestBalloon)

@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The benchmarks' floors: the program's own forms, compiled by uic from the same .ui files and
+// shown as the program shows them (window flags, fixed size, fonts, place), with none of the
+// program's own work behind them.
+//   bench_form_floor              the addition form, as the program's first window
+//   bench_form_floor --voice      the same; after the map a thread loads libespeak-ng and libpulse
+//                                 (dlopen, as the program does), synthesises one sentence and
+//                                 plays it on the sound server
+//   bench_form_floor --calc       the calculator form; a click on "7" appends a 7 to the display
+//                                 (a plain label), printing both rectangles for the benchmark
+// "--at X,Y" puts the window elsewhere, so that it can stand beside the program. The window's title
+// is the form's, after "Floor: ".
+#include "ui_FrmCalcular.h"
+#include "ui_frmSomar.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QTextStream>
+#include <QTimer>
+#include <QVariant>
+#include <QWidget>
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void applyFractionalPointSizes(QWidget *form)
+{
+    QList<QWidget *> widgets{ form };
+    widgets += form->findChildren<QWidget *>();
+    for (QWidget *w : std::as_const(widgets)) {
+        const QVariant size = w->property("pointSizeF");
+        if (!size.isValid())
+            continue;
+        QFont font = w->font();
+        font.setPointSizeF(size.toDouble());
+        w->setFont(font);
+    }
+}
+
+// The least that saying one sentence takes: espeak-ng's synthesis into memory, then the PCM
+// played through libpulse's simple API. Loaded with dlopen on this thread, as the program loads
+// both on its voice thread.
+void sayOneSentence()
+{
+    void *espeak = dlopen("libespeak-ng.so.1", RTLD_NOW | RTLD_LOCAL);
+    void *pulse = dlopen("libpulse-simple.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!espeak || !pulse)
+        return;
+    using Callback = int (*)(short *, int, void *);
+    auto initialize =
+            reinterpret_cast<int (*)(int, int, const char *, int)>(dlsym(espeak, "espeak_Initialize"));
+    auto setCallback = reinterpret_cast<void (*)(Callback)>(dlsym(espeak, "espeak_SetSynthCallback"));
+    auto setVoice = reinterpret_cast<int (*)(const char *)>(dlsym(espeak, "espeak_SetVoiceByName"));
+    auto synth = reinterpret_cast<int (*)(const void *, size_t, unsigned, int, unsigned, unsigned,
+                                          unsigned *, void *)>(dlsym(espeak, "espeak_Synth"));
+    struct Spec
+    {
+        int format;
+        uint32_t rate;
+        uint8_t channels;
+    };
+    auto open = reinterpret_cast<void *(*)(const char *, const char *, int, const char *, const char *,
+                                           const Spec *, const void *, const void *, int *)>(
+            dlsym(pulse, "pa_simple_new"));
+    auto write = reinterpret_cast<int (*)(void *, const void *, size_t, int *)>(
+            dlsym(pulse, "pa_simple_write"));
+    auto drain = reinterpret_cast<int (*)(void *, int *)>(dlsym(pulse, "pa_simple_drain"));
+    auto close = reinterpret_cast<void (*)(void *)>(dlsym(pulse, "pa_simple_free"));
+    if (!initialize || !setCallback || !setVoice || !synth || !open || !write || !drain || !close)
+        return;
+    // AUDIO_OUTPUT_SYNCHRONOUS (2), 100 ms buffers, espeakINITIALIZE_DONT_EXIT (0x8000).
+    const int rate = initialize(2, 100, nullptr, 0x8000);
+    if (rate <= 0)
+        return;
+    static std::vector<short> pcm;
+    setCallback([](short *samples, int count, void *) {
+        if (samples)
+            pcm.insert(pcm.end(), samples, samples + count);
+        return 0;
+    });
+    setVoice("pt-br");
+    const char text[] = "Olá Ana. Eu sou o Bolachim.";
+    // POS_CHARACTER (1), espeakCHARS_UTF8 (1).
+    synth(text, sizeof text, 0, 1, 0, 1, nullptr, nullptr);
+    const Spec spec{ 3 /* PA_SAMPLE_S16LE */, uint32_t(rate), 1 };
+    int error = 0;
+    // PA_STREAM_PLAYBACK (1)
+    void *stream =
+            open(nullptr, "bench_form_floor", 1, nullptr, "voice", &spec, nullptr, nullptr, &error);
+    if (!stream)
+        return;
+    write(stream, pcm.data(), pcm.size() * sizeof(short), &error);
+    drain(stream, &error);
+    close(stream);
+}
+
+QPoint at(const QStringList &args, QPoint fallback)
+{
+    if (const qsizetype i = args.indexOf(QStringLiteral("--at")); i >= 0 && i + 1 < args.size()) {
+        const QStringList xy = args[i + 1].split(QLatin1Char(','));
+        if (xy.size() == 2)
+            return QPoint(xy[0].toInt(), xy[1].toInt());
+    }
+    return fallback;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("bench_form_floor"));
+    const QStringList args = QApplication::arguments();
+
+    QWidget window;
+    Ui::frmSomar somar;
+    Ui::FrmCalcular calc;
+    if (args.contains(QStringLiteral("--calc"))) {
+        calc.setupUi(&window);
+        window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                              | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+        QFont keyFont = window.font();
+        keyFont.setPointSizeF(8.25);
+        window.setFont(keyFont);
+        window.setGeometry(QRect(at(args, QPoint(140, 114)), QSize(252, 257)));
+        QLabel *display = calc.Display;
+        display->setText(QStringLiteral("0"));
+        QObject::connect(calc.Cmd7, &QAbstractButton::clicked, display,
+                         [display] { display->setText(display->text() + QLatin1Char('7')); });
+        QTextStream(stdout) << "key " << calc.Cmd7->x() << ' ' << calc.Cmd7->y() << ' '
+                            << calc.Cmd7->width() << ' ' << calc.Cmd7->height() << "\ndisplay "
+                            << display->x() << ' ' << display->y() << ' ' << display->width() << ' '
+                            << display->height() << Qt::endl;
+    } else {
+        somar.setupUi(&window);
+        applyFractionalPointSizes(&window);
+        window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+        window.setFixedSize(window.size());
+        window.setGeometry(QRect(at(args, QPoint(127, 102)), window.size()));
+    }
+    // Told apart from the program's own windows by the benchmarks, which look for them by title.
+    window.setWindowTitle(QStringLiteral("Floor: ") + window.windowTitle());
+    window.show();
+    std::thread voice;
+    if (args.contains(QStringLiteral("--voice")))
+        QTimer::singleShot(0, &app, [&voice] { voice = std::thread(sayOneSentence); });
+    const int status = QApplication::exec();
+    if (voice.joinable())
+        voice.join();
+    return status;
+}
