@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QList>
+#include <QScreen>
 
 #include <cstddef>
 #include <cstdio>
@@ -174,6 +175,25 @@ std::optional<int> checkWindowSystemStarted()
     if (offscreenRequested || QGuiApplication::platformName() != QLatin1StringView(lastResort))
         return std::nullopt;
     std::fputs(noDisplayMessage().constData(), stderr);
+    return 1;
+}
+
+QByteArray shallowDisplayMessage(int depth)
+{
+    return u"Bolachim precisa de uma tela com milhares de cores ou mais (ao menos %2 bits por "
+           u"pixel); esta tem %1.\n"
+           u"Bolachim needs a display with thousands of colours or more (at least %2 bits per "
+           u"pixel); this one has %1.\n"_s.arg(depth)
+                   .arg(fewestDrawableBits)
+                   .toUtf8();
+}
+
+std::optional<int> checkScreenDepth()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen || screen->depth() >= fewestDrawableBits)
+        return std::nullopt;
+    std::fputs(shallowDisplayMessage(screen->depth()).constData(), stderr);
     return 1;
 }
 

@@ -45,6 +45,15 @@ std::optional<int> checkWindowSystem(int argc, char *argv[]);
 // as the last resort.
 std::optional<int> checkWindowSystemStarted();
 
+// The fewest bits per pixel a screen's windows can be drawn with (Qt draws on 15 and more: a
+// display of 256 colours crashes it at the first text cursor).
+inline constexpr int fewestDrawableBits = 15;
+// The two lines said when the display has too few colours (`depth` bits per pixel) to draw on.
+QByteArray shallowDisplayMessage(int depth);
+// For main(), once the application object exists and before any window is shown: the status to end
+// with when the screen the windows go on cannot be drawn on.
+std::optional<int> checkScreenDepth();
+
 // The one warning about the fonts, or an empty text, given the family that the screens' font
 // (DejaVu Sans) is really drawn in: none at all (every text comes out as boxes), or another one.
 // Each names the package that brings the font.

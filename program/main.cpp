@@ -50,6 +50,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (const std::optional<int> status = checkWindowSystemStarted())
         return *status;
+    if (const std::optional<int> status = checkScreenDepth())
+        return *status;
     QApplication::setApplicationName(QStringLiteral("bolachim"));
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("bolachim"));

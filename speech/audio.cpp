@@ -8,6 +8,8 @@
 
 #include <mutex>
 
+#include <sys/time.h>
+
 namespace speech {
 
 namespace {
@@ -26,7 +28,8 @@ constexpr pa_usec_t startUs = 20'000;
 // requests they take a whole request, 500 ms, and PipeWire, which runs its whole graph at the
 // period its streams ask for, ran at its longest (43 ms) whenever the program played alone.
 constexpr pa_usec_t serverLatencyUs = 10'000;
-// A server that has not answered by then is treated as absent for this utterance.
+// A server that has not answered by then is treated as absent for this utterance, and is tried
+// again in the background as ServerBackoff says, with no utterance waiting for it.
 constexpr pa_usec_t connectTimeoutUs = 1'500'000;
 // How often the playback clock is asked for (a round trip to the server): often while the sound
 // starts, then seldom; in between playedUs() runs on from the last reading by the steady clock.
@@ -64,6 +67,8 @@ struct AudioOutput::Private
     pa_context *context = nullptr;
     pa_time_event *connectTimer = nullptr;
     bool contextDead = false; // failed, ended or never answered; dropped soon
+    ServerBackoff backoff;
+    pa_time_event *retryTimer = nullptr; // the next attempt, while the server is held off
     State state = State::Unknown;
 
     // The utterance being played; seq 0 when none.
@@ -169,15 +174,35 @@ struct AudioOutput::Private
         contextDead = false;
     }
 
-    // The connection failed, ended or never answered.
-    void contextGone(const QString &reason)
+    // The connection failed, ended or never answered. A server that refuses at once, or goes away,
+    // is tried again at the next utterance; one that never answered only in the background.
+    void contextGone(const QString &reason, bool unanswered = false)
     {
         const bool wasConnected = state == State::Connected || state == State::NoDevice;
         contextDead = true;
+        if (unanswered)
+            holdOff();
+        else
+            backoff.answered();
         endCurrentWithoutOutput();
         setState(wasConnected ? State::Lost : State::NoServer, reason);
         // Not from inside the context's own callback: after it has returned.
         pa_mainloop_api_once(api, &Private::onDropDeadContext, this);
+    }
+
+    void holdOff()
+    {
+        const qint64 nowMs = qint64(pa_rtclock_now() / 1000);
+        backoff.unanswered(nowMs);
+        if (retryTimer)
+            api->time_free(retryTimer);
+        // The main loop's timers are on the time of day.
+        timeval at{};
+        gettimeofday(&at, nullptr);
+        const qint64 us = qint64(at.tv_usec) + (backoff.retryAtMs() - nowMs) * 1000;
+        at.tv_sec += time_t(us / 1'000'000);
+        at.tv_usec = suseconds_t(us % 1'000'000);
+        retryTimer = api->time_new(api, &at, &Private::onRetry, this);
     }
 
     // The current utterance cannot be played (further): tell the listener how far it got.
@@ -288,6 +313,7 @@ struct AudioOutput::Private
                 d->api->time_free(d->connectTimer);
                 d->connectTimer = nullptr;
             }
+            d->backoff.answered();
             d->setState(State::Connected, QString::fromUtf8(pa_context_get_server(c)));
             if (d->cur.seq && !d->cur.stream)
                 d->createStream();
@@ -307,7 +333,18 @@ struct AudioOutput::Private
         d->api->time_free(d->connectTimer);
         d->connectTimer = nullptr;
         if (d->context && pa_context_get_state(d->context) != PA_CONTEXT_READY)
-            d->contextGone(QStringLiteral("the sound server did not answer"));
+            d->contextGone(QStringLiteral("the sound server did not answer; tried again in the "
+                                          "background"),
+                           true);
+    }
+
+    static void onRetry(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *userdata)
+    {
+        auto *d = static_cast<Private *>(userdata);
+        d->api->time_free(d->retryTimer);
+        d->retryTimer = nullptr;
+        if (!d->context || d->contextDead)
+            d->ensureContext();
     }
 
     static void onDropDeadContext(pa_mainloop_api *, void *userdata)
@@ -400,6 +437,8 @@ AudioOutput::~AudioOutput()
         Locked lock(d->loop);
         d->clearCurrent();
         d->dropContext();
+        if (d->retryTimer)
+            d->api->time_free(d->retryTimer);
     }
     pa_threaded_mainloop_stop(d->loop);
     pa_threaded_mainloop_free(d->loop);
@@ -429,6 +468,13 @@ void AudioOutput::begin(quint64 seq, int sampleRate)
     {
         std::lock_guard positionLock(d->positionLock);
         d->position = Private::Position{ seq };
+    }
+    // A server that did not answer is left to the background attempts: this utterance goes on
+    // without it at once.
+    if (d->backoff.holding()) {
+        d->cur = Private::Current{};
+        d->listener.audioSilent(seq);
+        return;
     }
     d->ensureContext();
     if (d->cur.seq == seq && d->context && pa_context_get_state(d->context) == PA_CONTEXT_READY)

@@ -5,7 +5,9 @@
 // libpulse lock, and a sound server can be slow). The server is never started by us. A connection
 // that fails or is lost is tried again at the next utterance, so a server that appears later, or
 // comes back, is used. Without a server or device an utterance is reported silent at once and the
-// caller times it itself; nothing waits for a server that does not answer.
+// caller times it itself. A server that takes the connection and does not answer costs one
+// utterance a wait (connectTimeoutMs): after that, utterances are silent at once while the server
+// is tried again in the background, less and less often (ServerBackoff), until it answers.
 #pragma once
 
 #include <QString>
@@ -15,6 +17,33 @@
 #include <memory>
 
 namespace speech {
+
+// When to try again a sound server that took the connection and did not answer in time: a server
+// that hangs would otherwise cost every utterance that wait. Each attempt that goes unanswered
+// doubles the time to the next (2 s, 4 s, ... up to 30 s); one that is answered, or refused at once
+// (no server there at all), ends the back-off. Times are milliseconds on any steady clock.
+class ServerBackoff
+{
+public:
+    static constexpr qint64 firstMs = 2000;
+    static constexpr qint64 longestMs = 30000;
+
+    void unanswered(qint64 nowMs)
+    {
+        m_waitMs = m_waitMs > 0 ? qMin(2 * m_waitMs, longestMs) : firstMs;
+        m_retryAtMs = nowMs + m_waitMs;
+    }
+    void answered() { m_waitMs = 0; }
+    // The server is known to hang: nothing waits for it until it answers.
+    bool holding() const { return m_waitMs > 0; }
+    // When the next attempt may be made.
+    qint64 retryAtMs() const { return m_retryAtMs; }
+    bool mayTry(qint64 nowMs) const { return !holding() || nowMs >= m_retryAtMs; }
+
+private:
+    qint64 m_waitMs = 0;
+    qint64 m_retryAtMs = 0;
+};
 
 class AudioOutput
 {

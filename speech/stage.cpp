@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace speech {
 
@@ -169,6 +170,8 @@ public:
     std::optional<QPoint> placed;
     // Dragged there by the child: it stays where it was let go until the next Show or MoveTo.
     bool dragged = false;
+    // The screens changed: the next placing goes there at once rather than gliding.
+    bool screensChanged = false;
     // The last request started, which a click on the character asks for again.
     std::optional<Request> lastSaid;
 
@@ -363,6 +366,20 @@ void StagePrivate::ensureWindow()
     connect(window.get(), &CharacterWindow::dropped, this, [this](QPoint at) { dropped(at); });
     // A balloon never points at a character that is not there.
     connect(window.get(), &CharacterWindow::closed, this, [this] { balloon->dismiss(); });
+    // A screen that changes (its resolution, a panel, a monitor added or taken away) leaves the
+    // character and its balloon where the rules say on the screens as they are now, at once.
+    const auto screensChange = [this] {
+        screensChanged = true;
+        viewTimer.start(0);
+    };
+    const auto watchScreen = [this, screensChange](QScreen *s) {
+        connect(s, &QScreen::availableGeometryChanged, this, screensChange);
+    };
+    for (QScreen *s : QGuiApplication::screens())
+        watchScreen(s);
+    connect(qApp, &QGuiApplication::screenAdded, this, watchScreen);
+    connect(qApp, &QGuiApplication::screenRemoved, this, screensChange);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, screensChange);
     // Our windows ask never to be activated; where a window system activates them anyway, the
     // window the child was using gets its activation back at once.
     lastFocusWindow = QGuiApplication::focusWindow();
@@ -515,14 +532,16 @@ void StagePrivate::updateView()
 // Puts the character where the rules say for the place asked, and the balloon beside it.
 void StagePrivate::place()
 {
+    const bool atOnce = std::exchange(screensChanged, false);
     if (!window || !window->art() || !position)
         return;
     const StageLayout l = layout();
-    const QPoint at = dragged && placed ? *placed : placeCharacter(l, window->art()->size, *position);
+    const QSize size = window->art()->size;
+    const QPoint at = dragged ? placeDragged(l, size, *position) : placeCharacter(l, size, *position);
     if (at != placed) {
         placed = at;
         qCDebug(lcSpeech).noquote() << u"place: %1,%2"_s.arg(at.x()).arg(at.y());
-        window->moveCharacter(at);
+        window->moveCharacter(at, !atOnce);
     }
     balloon->follow(window->characterRect(), l);
 }
@@ -564,12 +583,7 @@ void StagePrivate::repeat()
 
 void StagePrivate::dropped(QPoint topLeft)
 {
-    const StageLayout l = layout();
-    const QSize size = window->art()->size;
-    const QPoint at(qBound(l.area.left(), topLeft.x(),
-                           qMax(l.area.left(), l.area.left() + l.area.width() - size.width())),
-                    qBound(l.area.top(), topLeft.y(),
-                           qMax(l.area.top(), l.area.top() + l.area.height() - size.height())));
+    const QPoint at = placeDragged(layout(), window->art()->size, topLeft);
     position = at;
     dragged = true;
     if (at != placed) {
@@ -1083,6 +1097,11 @@ QString StageDiagnostics::balloonText(const Stage &stage)
 qsizetype StageDiagnostics::balloonRevealed(const Stage &stage)
 {
     return stage.d->balloon && stage.d->balloon->isUp() ? stage.d->balloon->revealed() : 0;
+}
+
+bool StageDiagnostics::begun(const Stage &stage)
+{
+    return stage.d->current && stage.d->current->mode != StagePrivate::Current::Mode::Waiting;
 }
 
 } // namespace speech

@@ -23,6 +23,8 @@ struct StageDiagnostics
     static QString balloonText(const Stage &stage);
     // How much of the balloon's text is shown as said.
     static qsizetype balloonRevealed(const Stage &stage);
+    // Whether the utterance being spoken has begun: its sound, or its silent clock, runs.
+    static bool begun(const Stage &stage);
 };
 
 } // namespace speech

@@ -41,6 +41,11 @@ QList<int> sweep(int from, int to)
 
 } // namespace
 
+QPoint placeDragged(const StageLayout &layout, QSize character, QPoint dropped)
+{
+    return keepWithin(layout.area, character, dropped);
+}
+
 QPoint placeCharacter(const StageLayout &layout, QSize character, QPoint request)
 {
     const QRect &area = layout.area;

@@ -31,6 +31,11 @@ inline constexpr int stageGap = 6;
 // The place for the character's art (its top-left corner) asked at `request`.
 QPoint placeCharacter(const StageLayout &layout, QSize character, QPoint request);
 
+// The place for the character's art that the child dragged to `dropped`: there, whatever it
+// covers, moved the least to lie within the area (which may have shrunk since: a resolution
+// changed, a monitor went away).
+QPoint placeDragged(const StageLayout &layout, QSize character, QPoint dropped);
+
 enum class BalloonSide { Above, Left, Right, Below };
 
 struct BalloonPlace

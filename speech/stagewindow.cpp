@@ -404,7 +404,7 @@ void CharacterWindow::disappear()
     m_appear.start();
 }
 
-void CharacterWindow::moveCharacter(QPoint topLeft)
+void CharacterWindow::moveCharacter(QPoint topLeft, bool glide)
 {
     const QPoint target = topLeft - artOrigin();
     m_glide.stop();
@@ -417,7 +417,7 @@ void CharacterWindow::moveCharacter(QPoint topLeft)
     // lands as far from the character as the move was long: the window stays where it is.
     if (windowSystemPlacesWindows())
         return;
-    if (!m_onStage || !isVisible() || appearing) {
+    if (!glide || !m_onStage || !isVisible() || appearing) {
         move(target);
         return;
     }

@@ -76,8 +76,8 @@ public:
     void appear();
     void disappear();
     // Where the character's art goes (its top-left corner, screen pixels); glides there when on
-    // stage, goes there at once otherwise.
-    void moveCharacter(QPoint topLeft);
+    // stage and `glide` is true, goes there at once otherwise.
+    void moveCharacter(QPoint topLeft, bool glide = true);
     // The character's art on the screen now (moving while it glides).
     QRect characterRect() const;
     // Room kept in this window above the art (and around it, as wide as `room`) for the balloon,

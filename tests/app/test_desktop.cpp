@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the program needs of the desktop: a window system it can reach, and a font. The choice of
 // platforms and the font warning are tried on their own; then the built program itself is started
-// without a display (it must say so in its two lines and end with status 1, never abort) and
-// without its font (one warning naming the package).
+// without a display, or on one it cannot draw on (it must say so in its two lines and end with
+// status 1, never abort or crash) and without its font (one warning naming the package).
 #include "app/desktop.h"
 #include "tests/common/files.h"
+#include "tests/common/privatex.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -13,6 +14,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -119,24 +122,38 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("settings"); // NAME=value, over an environment without a desktop
         QTest::addColumn<bool>("qtSaysWhyFirst");
-        QTest::newRow("no display at all") << QStringList{} << false;
-        QTest::newRow("X11 asked for, no display") << QStringList{ u"QT_QPA_PLATFORM=xcb"_s } << false;
+        QTest::addColumn<int>("xDepth"); // a private X server of that depth is the display; 0: none
+        QTest::newRow("no display at all") << QStringList{} << false << 0;
+        QTest::newRow("X11 asked for, no display")
+                << QStringList{ u"QT_QPA_PLATFORM=xcb"_s } << false << 0;
         QTest::newRow("a display nobody serves")
-                << QStringList{ u"DISPLAY="_s + deadDisplay() } << false;
+                << QStringList{ u"DISPLAY="_s + deadDisplay() } << false << 0;
         QTest::newRow("Wayland asked for, no compositor")
                 << QStringList{ u"QT_QPA_PLATFORM=wayland"_s, u"WAYLAND_DISPLAY=wayland-7"_s }
-                << false;
+                << false << 0;
         QTest::newRow("a Wayland session, no compositor")
                 << QStringList{ u"XDG_SESSION_TYPE=wayland"_s, u"WAYLAND_DISPLAY=wayland-0"_s }
-                << false;
+                << false << 0;
         // A platform Qt cannot load: Qt says why, then the program says the same as without a display.
         QTest::newRow("a platform that fails inside Qt")
-                << QStringList{ u"QT_QPA_PLATFORM=no-such-platform"_s } << true;
+                << QStringList{ u"QT_QPA_PLATFORM=no-such-platform"_s } << true << 0;
+        // Qt takes a display of 256 colours and crashes at its first text cursor: the program says
+        // why it cannot draw there instead.
+        QTest::newRow("a display of 256 colours") << QStringList{} << false << 8;
     }
     void noDisplay()
     {
         QFETCH(QStringList, settings);
         QFETCH(bool, qtSaysWhyFirst);
+        QFETCH(int, xDepth);
+        std::optional<PrivateX> x;
+        if (xDepth) {
+            x.emplace(QByteArray("1280x1024x" + QByteArray::number(xDepth)).constData());
+            if (x->display().isEmpty())
+                QSKIP("no Xvfb to play the display");
+            settings << u"DISPLAY="_s + QString::fromLatin1(x->display());
+        }
+        const QByteArray message = xDepth ? shallowDisplayMessage(xDepth) : noDisplayMessage();
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -157,9 +174,9 @@ private Q_SLOTS:
         QVERIFY2(run.exitStatus() == QProcess::NormalExit, errors.constData()); // no abort
         QCOMPARE(run.exitCode(), 1);
         if (qtSaysWhyFirst)
-            QVERIFY2(errors.endsWith(noDisplayMessage()), errors.constData());
+            QVERIFY2(errors.endsWith(message), errors.constData());
         else
-            QCOMPARE(errors, noDisplayMessage());
+            QCOMPARE(errors, message);
         QVERIFY(run.readAllStandardOutput().isEmpty());
     }
 

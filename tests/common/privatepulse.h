@@ -10,11 +10,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 class PrivatePulse
 {
@@ -53,6 +59,17 @@ public:
             QTest::qWait(20);
         return QFileInfo::exists(socket());
     }
+    // The running server takes connections on 127.0.0.1:`port` too (clients reach it with
+    // PULSE_SERVER=tcp:127.0.0.1:PORT); true once it does.
+    bool listenOnTcp(quint16 port)
+    {
+        using namespace Qt::StringLiterals;
+        QProcess pactl;
+        pactl.start(u"pactl"_s,
+                    { u"--server=unix:"_s + socket(), u"load-module"_s, u"module-native-protocol-tcp"_s,
+                      u"port=%1"_s.arg(port), u"listen=127.0.0.1"_s, u"auth-anonymous=1"_s });
+        return pactl.waitForFinished(5000) && pactl.exitCode() == 0;
+    }
     // SIGKILL, as a crashing server would go; its socket goes with it.
     void kill()
     {
@@ -67,4 +84,51 @@ public:
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_server;
+};
+
+// A sound server that hangs: it takes every connection on 127.0.0.1 (a free port of its own) and
+// never answers, never reads, never closes, until the object goes. Counts the connections.
+class UnansweringServer
+{
+public:
+    UnansweringServer()
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || listen(m_fd, 64) != 0
+            || getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
+            const int client = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0)
+                m_clients.push_back(client);
+        });
+    }
+    ~UnansweringServer()
+    {
+        m_notifier.reset();
+        for (int client : m_clients)
+            close(client);
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    UnansweringServer(const UnansweringServer &) = delete;
+    UnansweringServer &operator=(const UnansweringServer &) = delete;
+
+    // 0 when it could not listen.
+    quint16 port() const { return m_port; }
+    QByteArray address() const { return "tcp:127.0.0.1:" + QByteArray::number(m_port); }
+    int connections() const { return int(m_clients.size()); }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::vector<int> m_clients;
 };

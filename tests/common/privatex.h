@@ -26,7 +26,8 @@ extern char **environ;
 class PrivateX
 {
 public:
-    PrivateX()
+    // `screen` is Xvfb's screen: width x height x depth.
+    explicit PrivateX(const char *screen = "1280x1024x24")
     {
         const QByteArray xvfb =
                 QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
@@ -40,7 +41,7 @@ public:
         // Quiet: it reports every display number it finds taken on its way to a free one.
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const char *argv[] = { xvfb.constData(), "-displayfd", "3",   "-screen",  "0",
-                               "1280x1024x24",   "-nolisten",  "tcp", "-noreset", nullptr };
+                               screen,           "-nolisten",  "tcp", "-noreset", nullptr };
         const bool spawned = posix_spawn(&m_pid, xvfb.constData(), &actions, nullptr,
                                          const_cast<char **>(argv), environ)
                 == 0;

@@ -281,14 +281,15 @@ class Session:
     def wait_started(self, text, count=None, timeout=20):
         """Waits until the `count`-th request of `text` (the latest by default) has begun to be
         spoken; returns the time it began."""
-        needed = count or self.expected.count(text)
+        needed = count or self.expected.count(text) - self.skips().count(text)
         return wait_until(lambda: len(self.started(text)) >= needed and
                           self.started(text)[needed - 1], timeout,
                           f"the character to begin saying {text!r}")
 
     def wait_spoken_out(self, text, timeout=20, count=None):
         """Waits until the latest request of `text` has been spoken to its end."""
-        needed = count or self.expected.count(text) + self.repeats().count(text)
+        needed = count or (self.expected.count(text) + self.repeats().count(text)
+                           - self.skips().count(text))
         wait_until(lambda: sum(u[0] == text for u in self.utterances()) >= needed, timeout,
                    f"the character to finish saying {text!r}")
 
@@ -303,6 +304,11 @@ class Session:
 
     def repeats(self):
         return [text for _, kind, text in self.speech_events() if kind == "repeat"]
+
+    def skips(self):
+        """The texts of requests dropped before they began (a fast child's question, say): a
+        later request of the same text is then the one to wait for."""
+        return [text for _, kind, text in self.speech_events() if kind == "skip"]
 
     def queue_left(self):
         """The requests that are neither spoken nor dropped yet, as the log tells them."""

@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program with its real voice and character window while the sound server comes and
-// goes: none at the start, one started later, killed in the middle of a sentence, started again.
-// Throughout, the program goes on taking answers, every sentence shows in the balloon and comes
-// to its end, and once a server is there again the next sentences are heard. The server is a
-// private PulseAudio with a null sink, started and killed by this test by its own process id.
+// goes: none at the start, one started later, killed in the middle of a sentence, started again;
+// and with a server that takes the connection and never answers. Throughout, the program goes on
+// taking answers, every sentence shows in the balloon and comes to its end, and once a server is
+// there again the next sentences are heard. The server is a private PulseAudio with a null sink,
+// started and killed by this test by its own process id.
 #include "tests/common/wholeprogram.h"
 
 #include "speech/stagediagnostics.h"
 #include "tests/common/privatepulse.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -113,6 +115,62 @@ private Q_SLOTS:
         everyBalloonShowedItsSentence();
         QCOMPARE(p.visibleScreens(), QStringList{ u"frmSomar"_s });
         QVERIFY(!programEnding());
+    }
+
+    // A server that takes the connection and never answers: the first sentence waits for it, and
+    // no other: the greeting, the praise and the next question each begin at their turn, unheard.
+    void serverThatNeverAnswers()
+    {
+        UnansweringServer hanging;
+        QVERIFY(hanging.port());
+        const QByteArray server = qgetenv("PULSE_SERVER");
+        const auto restore = qScopeGuard([&] { qputenv("PULSE_SERVER", server); });
+        qputenv("PULSE_SERVER", hanging.address());
+
+        speech::StageOptions options;
+        options.window = true;
+        options.voice = true;
+        WholeProgram p({ .stage = options, .pausesPass = false });
+        // For each sentence, how long (real milliseconds) after its turn it began.
+        QElapsedTimer clock;
+        clock.start();
+        QStringList started;
+        QList<qint64> turns, waits;
+        connect(&p.stage, &speech::Stage::utteranceStarted, this, [&](const QString &text) {
+            started << text;
+            turns << clock.elapsed();
+        });
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            if (waits.size() < turns.size() && speech::StageDiagnostics::begun(p.stage))
+                waits << clock.elapsed() - turns.last();
+        });
+        look.start(1);
+        int heard = 0;
+        speech::StageDiagnostics::setFirstAudioProbe(
+                p.stage, [&](const QString &, qint64, qint64) { ++heard; });
+        QTimer time; // the program's clock, ten times faster than the real one
+        connect(&time, &QTimer::timeout, this, [&] { p.clock.advance(0.1); });
+        time.start(10);
+        const auto allSaid = [&] { return !p.stage.speaking() && p.stage.pending().isEmpty(); };
+
+        p.start(u"Ana"_s, WholeProgram::NameEntry::Pasted);
+        QTRY_VERIFY_WITH_TIMEOUT(allSaid(), 60000);
+        const qsizetype mark = started.size();
+        QLineEdit *box = p.answerBox(u"frmSomar"_s);
+        WholeProgram::click(box);
+        WholeProgram::type(box, p.rightAnswer(u"frmSomar"_s));
+        WholeProgram::key(box, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(started.size() >= mark + 2 && allSaid(), 60000);
+        QVERIFY2(started[mark].startsWith(u"Correto, parabéns!"), qPrintable(started[mark]));
+
+        qInfo() << "waits (ms):" << waits;
+        QCOMPARE(waits.size(), turns.size());
+        QVERIFY2(waits[0] >= 1000, "the first sentence waits for the connection");
+        for (qsizetype i = 1; i < waits.size(); ++i)
+            QVERIFY2(waits[i] < 1000, qPrintable(u"“%1” waited %2 ms"_s.arg(started[i]).arg(waits[i])));
+        QCOMPARE(heard, 0);
+        QVERIFY2(hanging.connections() <= 3, qPrintable(QString::number(hanging.connections())));
     }
 };
 

@@ -2,6 +2,7 @@
 // The voice with and without a sound server. Uses the real voice; the sound server is a private
 // PulseAudio with a null sink, started and stopped by this test (skipped where there is none).
 #include "speech/agent.h"
+#include "speech/audio.h"
 #include "speech/characterfile/characterfile.h"
 #include "speech/stagediagnostics.h"
 #include "tests/common/privatepulse.h"
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -272,6 +274,97 @@ private Q_SLOTS:
         QVERIFY(say(stage, assistant, u"Quatro"_s) > 0);
         QCOMPARE(heard.last(), u"Quatro"_s);
         QCOMPARE(loggedStarting(u"audio: connected"_s), 2);
+    }
+
+    // The back-off, on a clock of its own: each unanswered attempt doubles the time to the next, up
+    // to thirty seconds; an answer (or a refusal, which the output treats the same) ends it.
+    void backoffAfterUnansweredAttempts()
+    {
+        speech::ServerBackoff backoff;
+        QVERIFY(!backoff.holding());
+        QVERIFY(backoff.mayTry(0));
+        qint64 now = 100'000;
+        QList<qint64> waits;
+        for (int attempt = 0; attempt < 7; ++attempt) {
+            backoff.unanswered(now);
+            QVERIFY(backoff.holding());
+            QVERIFY(!backoff.mayTry(backoff.retryAtMs() - 1));
+            QVERIFY(backoff.mayTry(backoff.retryAtMs()));
+            waits << backoff.retryAtMs() - now;
+            now = backoff.retryAtMs() + 1500; // the next attempt goes unanswered too
+        }
+        QCOMPARE(waits, QList<qint64>({ 2000, 4000, 8000, 16000, 30000, 30000, 30000 }));
+        backoff.answered();
+        QVERIFY(!backoff.holding());
+        QVERIFY(backoff.mayTry(now));
+        backoff.unanswered(now);
+        QCOMPARE(backoff.retryAtMs() - now, 2000); // starts again from the first wait
+    }
+
+    // A server that takes the connection and never answers: the first sentence waits for it once,
+    // every later one begins at its turn, unheard, while the server is tried again less and less
+    // often; once a server answers there, the sentences are heard again.
+    void serverThatNeverAnswers()
+    {
+        if (!PrivatePulse::available() || QStandardPaths::findExecutable(u"pactl"_s).isEmpty())
+            QSKIP("no pulseaudio to play the sound server");
+        auto hanging = std::make_unique<UnansweringServer>();
+        QVERIFY(hanging->port());
+        const QByteArray server = qgetenv("PULSE_SERVER");
+        const auto restore = qScopeGuard([&] { qputenv("PULSE_SERVER", server); });
+        qputenv("PULSE_SERVER", hanging->address());
+
+        speech::Stage stage({ .window = false, .voice = true });
+        QObject window;
+        speech::AgentControl agent(stage, &window);
+        speech::AgentCharacter *assistant = speech::setUpCharacter(agent, std::nullopt);
+        QStringList heard;
+        speech::StageDiagnostics::setFirstAudioProbe(
+                stage, [&](const QString &text, qint64, qint64) { heard << text; });
+        // For each sentence, how long after its turn it began.
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> turns, waits;
+        connect(&stage, &speech::Stage::utteranceStarted, this, [&] { turns << clock.elapsed(); });
+        QSignalSpy finished(&stage, &speech::Stage::utteranceFinished);
+        const auto sayAll = [&](const QStringList &texts) {
+            finished.clear();
+            for (const QString &text : texts)
+                assistant->Speak(text);
+            while (finished.size() < texts.size() && clock.elapsed() < 120000) {
+                if (waits.size() < turns.size() && speech::StageDiagnostics::begun(stage))
+                    waits << clock.elapsed() - turns.last();
+                QTest::qWait(1);
+            }
+            return finished.size() == texts.size() && waits.size() == turns.size();
+        };
+
+        QVERIFY(sayAll({ u"Um"_s, u"Dois"_s, u"Três"_s, u"Quatro"_s, u"Cinco"_s, u"Seis"_s, u"Sete"_s }));
+        qInfo() << "waits with a server that never answers (ms):" << waits;
+        QVERIFY(heard.isEmpty());
+        QVERIFY2(waits[0] >= 1000, "the first sentence waits for the connection");
+        for (qsizetype i = 1; i < waits.size(); ++i)
+            QVERIFY2(waits[i] < 1000, qPrintable(u"sentence %1 waited %2 ms"_s.arg(i).arg(waits[i])));
+        // One connection for each sentence before; now one, and another after two seconds.
+        QVERIFY2(hanging->connections() <= 3, qPrintable(QString::number(hanging->connections())));
+        QCOMPARE(loggedStarting(u"audio: no server"_s), 1);
+
+        // A server answers there again: it is found in the background, and heard from the next
+        // sentence on; no sentence waits for it.
+        const quint16 port = hanging->port();
+        hanging.reset();
+        QVERIFY(pulse->start());
+        QVERIFY(pulse->listenOnTcp(port));
+        qsizetype said = 0;
+        while (heard.isEmpty() && clock.elapsed() < 100000 && sayAll({ u"Oito"_s }))
+            ++said;
+        QCOMPARE(heard, QStringList{ u"Oito"_s });
+        QVERIFY(sayAll({ u"Nove"_s }));
+        QCOMPARE(heard.last(), u"Nove"_s);
+        qInfo() << "sentences unheard after the server came back:" << said - 1 << "waits (ms):" << waits;
+        for (qsizetype i = 1; i < waits.size(); ++i)
+            QVERIFY2(waits[i] < 1000, qPrintable(u"sentence %1 waited %2 ms"_s.arg(i).arg(waits[i])));
+        QCOMPARE(loggedStarting(u"audio: connected"_s), 1);
     }
 };
 

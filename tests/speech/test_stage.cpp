@@ -64,18 +64,6 @@ struct WindowScreen
     speech::AgentCharacter *assistant;
 };
 
-// A press and a release of the left button on the character's body, `by` apart (a drag when
-// they are apart).
-void pressAndRelease(QWidget *character, QPoint by)
-{
-    const QPoint body = character->rect().center();
-    QTest::mousePress(character, Qt::LeftButton, {}, body);
-    if (!by.isNull())
-        QTest::mouseMove(character, body + by);
-    // The window has followed the pointer: the release is on the same spot of the body.
-    QTest::mouseRelease(character, Qt::LeftButton, {}, body);
-}
-
 } // namespace
 
 class TestStage : public QObject

@@ -128,6 +128,51 @@ private Q_SLOTS:
             QVERIFY2(!r.intersects(layout.window), describe(r).constData());
     }
 
+    // Where the child dragged the character it stays, whatever it covers, as long as that place
+    // is on the screen; when the screen shrinks under it (a resolution changed, a monitor went
+    // away), it is moved the least to be on the screen again, its balloon beside it there.
+    void dragged_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QPoint>("dropped");
+        QTest::addColumn<QPoint>("expected");
+
+        const QRect big(0, 0, 1280, 1024), small(0, 0, 800, 600);
+        QTest::newRow("on the screen: stays, over the window too")
+                << big << QPoint(200, 150) << QPoint(200, 150);
+        QTest::newRow("bottom-right corner, the screen made 800x600")
+                << small << QPoint(1280 - 150, 1024 - 150) << QPoint(800 - 150, 600 - 150);
+        QTest::newRow("right edge, the screen made narrower")
+                << small << QPoint(1130, 300) << QPoint(650, 300);
+        QTest::newRow("a right-hand monitor taken away")
+                << QRect(0, 0, 1280, 1024) << QPoint(1280 + 400, 500) << QPoint(1130, 500);
+        QTest::newRow("a left-hand monitor taken away")
+                << QRect(1280, 0, 1920, 1080) << QPoint(300, 500) << QPoint(1280, 500);
+        QTest::newRow("a panel now at the top")
+                << QRect(0, 40, 800, 560) << QPoint(30, 0) << QPoint(30, 40);
+        QTest::newRow("a screen smaller than the character")
+                << QRect(0, 0, 120, 100) << QPoint(500, 500) << QPoint(0, 0);
+    }
+    void dragged()
+    {
+        QFETCH(QRect, area);
+        QFETCH(QPoint, dropped);
+        QFETCH(QPoint, expected);
+
+        const StageLayout layout = practice(area, area.left() + 100, area.top() + 40);
+        const QPoint at = speech::placeDragged(layout, snapper, dropped);
+        QCOMPARE(at, expected);
+        if (snapper.width() > area.width() || snapper.height() > area.height())
+            return;
+        const QRect character(at, snapper);
+        QVERIFY(area.contains(character));
+        for (const QSize body : { shortBalloon, longBalloon }) {
+            const speech::BalloonPlace balloon = speech::placeBalloon(layout, character, body, tail);
+            QVERIFY2(area.contains(balloon.rect), describe(balloon.rect).constData());
+            QVERIFY(balloon.rect.contains(balloon.rect.topLeft() + balloon.tip));
+        }
+    }
+
     // The balloon: above the character if it fits there without covering the window, else left,
     // right, below; on the screen in every case, with the tail ending at the character.
     void balloon_data()

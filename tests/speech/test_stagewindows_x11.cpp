@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The character's and the balloon's windows as the X server sees them, on a private bare X server:
-// left alone by window managers, and back on the screen with the next sentence when another
-// program took them off it (unmapped or destroyed them).
+// left alone by window managers, back on the screen with the next sentence when another program
+// took them off it (unmapped or destroyed them), and on the screen again at once when the screen
+// is made smaller under them (xrandr).
 #include "core/clock.h"
 #include "speech/agent.h"
 #include "speech/stagediagnostics.h"
@@ -9,6 +10,11 @@
 #include "tests/speech/stagewidget.h"
 
 #include <QApplication>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
 
@@ -57,6 +63,37 @@ public:
 
 private:
     xcb_connection_t *m_c;
+};
+
+// Runs xrandr on `display`; true when it succeeded.
+bool xrandr(const QByteArray &display, const QStringList &arguments)
+{
+    QProcess run;
+    run.start(u"xrandr"_s, QStringList{ u"-display"_s, QString::fromLatin1(display) } + arguments);
+    return run.waitForFinished(10000) && run.exitStatus() == QProcess::NormalExit
+            && run.exitCode() == 0;
+}
+
+// The character's art on the screen: its window without the margin the window keeps around it.
+QRect artOf(const QWidget *character)
+{
+    return character->geometry().adjusted(14, 14, -14, -14);
+}
+
+// Every place a window is moved to, in turn.
+class Moves : public QObject
+{
+public:
+    explicit Moves(QWidget *w) { w->installEventFilter(this); }
+    QList<QRect> seen;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move)
+            seen << static_cast<QWidget *>(watched)->geometry();
+        return false;
+    }
 };
 
 } // namespace
@@ -138,6 +175,60 @@ private Q_SLOTS:
         QCOMPARE(character->winId() != before, destroyed);
         QTRY_COMPARE(other.state(character->winId()), std::make_optional(std::pair{ true, true }));
         QTRY_COMPARE(other.state(balloon->winId()), std::make_optional(std::pair{ true, true }));
+    }
+
+    // The child drags the character into the bottom-right corner, then the screen goes from
+    // 1280x1024 to 800x600: the character and its balloon are on the screen again at once, and
+    // when the screen is large again the character is back where the child put it.
+    void screenMadeSmallerUnderIt()
+    {
+        if (QStandardPaths::findExecutable(u"xrandr"_s).isEmpty())
+            QSKIP("no xrandr to change the screen");
+        speech::Stage stage({ .window = true, .voice = false });
+        QWidget screen;
+        screen.setGeometry(150, 90, 310, 280);
+        screen.show();
+        speech::AgentControl agent(stage, &screen);
+        speech::setUpCharacter(agent, QPoint(500, 120))->Speak(u"Quanto é  8 vezes  7 ?"_s);
+        QWidget *character = stageWidget(u"characterWindow"_s);
+        QWidget *balloon = stageWidget(u"speechBalloon"_s);
+        QTRY_VERIFY(character->isVisible() && balloon->isVisible());
+        QTest::qWait(500); // it has appeared
+
+        QScreen *display = character->screen();
+        const QRect large = display->availableGeometry();
+        const QPoint corner = large.bottomRight() + QPoint(1, 1) - QPoint(150, 150);
+        pressAndRelease(character, corner - artOf(character).topLeft());
+        QTRY_COMPARE(artOf(character).topLeft(), corner);
+
+        QVERIFY(xrandr(m_display,
+                       { u"--newmode"_s, u"800x600"_s, u"0"_s, u"800"_s, u"0"_s, u"0"_s, u"0"_s,
+                         u"600"_s, u"0"_s, u"0"_s, u"0"_s }));
+        QVERIFY(xrandr(m_display, { u"--addmode"_s, u"screen"_s, u"800x600"_s }));
+        const auto restore = qScopeGuard([this] {
+            xrandr(m_display, { u"--output"_s, u"screen"_s, u"--mode"_s, u"1280x1024"_s });
+        });
+        QSignalSpy changed(display, &QScreen::availableGeometryChanged);
+        const Moves moves(character);
+        QVERIFY(xrandr(m_display, { u"--output"_s, u"screen"_s, u"--mode"_s, u"800x600"_s }));
+        QTRY_VERIFY(!changed.isEmpty());
+        const QRect small = display->availableGeometry();
+        QCOMPARE(small.size(), QSize(800, 600));
+        QTRY_COMPARE(artOf(character).topLeft(), small.bottomRight() + QPoint(1, 1) - QPoint(150, 150));
+        // At once: no glide in from where it was, through places off the screen (the X server may
+        // still confirm the place it stood before).
+        for (const QRect &r : moves.seen)
+            QVERIFY2(r.topLeft() == corner - QPoint(14, 14)
+                             || small.contains(r.adjusted(14, 14, -14, -14)),
+                     qPrintable(QDebug::toString(r)));
+        QTRY_VERIFY2(small.contains(balloon->geometry()),
+                     qPrintable(QDebug::toString(balloon->geometry())));
+        QVERIFY(balloon->isVisible());
+        QVERIFY(balloon->geometry().intersects(artOf(character)));
+
+        QVERIFY(xrandr(m_display, { u"--output"_s, u"screen"_s, u"--mode"_s, u"1280x1024"_s }));
+        QTRY_COMPARE(display->availableGeometry(), large);
+        QTRY_COMPARE(artOf(character).topLeft(), corner);
     }
 };
 
