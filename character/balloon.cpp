@@ -106,7 +106,7 @@ bool tipOfCharacter(const QWidget *character)
 }
 Qt::WindowFlags balloonFlags(const QWidget *character)
 {
-    Qt::WindowFlags flags = stageWindowFlags | Qt::WindowTransparentForInput;
+    Qt::WindowFlags flags = stageWindowFlagsHere() | Qt::WindowTransparentForInput;
     if (tipOfCharacter(character))
         flags = (flags & ~Qt::WindowFlags(Qt::WindowType_Mask)) | Qt::ToolTip;
     return flags;

@@ -79,7 +79,7 @@ bool onBody(const QPixmap &body, const QTransform &frame, QPointF point, QPoint 
 
 } // namespace
 
-CharacterWindow::CharacterWindow(QWidget *parent) : QWidget(parent, stageWindowFlags)
+CharacterWindow::CharacterWindow(QWidget *parent) : QWidget(parent, stageWindowFlagsHere())
 {
     setObjectName(QStringLiteral("characterWindow"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -184,6 +184,11 @@ void CharacterWindow::renderLayers()
 // Appearing grows the character from its feet; walking rocks it around its feet.
 QTransform CharacterWindow::frameTransform() const
 {
+    return frameTransform(m_scale);
+}
+
+QTransform CharacterWindow::frameTransform(qreal scale) const
+{
     if (!m_art)
         return {};
     const QPointF feet =
@@ -191,7 +196,7 @@ QTransform CharacterWindow::frameTransform() const
     QTransform t;
     t.translate(feet.x(), feet.y());
     t.rotate(m_tilt);
-    t.scale(m_scale, m_scale);
+    t.scale(scale, scale);
     t.translate(-feet.x(), -feet.y());
     return t;
 }
@@ -235,9 +240,12 @@ void CharacterWindow::updateMask()
     renderLayers();
     QImage shape(size(), QImage::Format_ARGB32);
     shape.fill(Qt::transparent);
+    // The outline stays whole while the character grows into it or shrinks away: marco's
+    // compositor (MATE) keeps drawing the window within the first outline it saw while a modal box
+    // is open, so an outline that grew from a quarter of the art left a 25x30 px blob there.
     if (m_scale > 0.01) {
         QPainter p(&shape);
-        p.setTransform(frameTransform());
+        p.setTransform(frameTransform(1));
         p.drawPixmap(QRect(artOrigin(), m_art->size), m_body);
     }
     // Everything the eye can see belongs to the window, the faint edges of the outline included.

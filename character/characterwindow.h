@@ -88,6 +88,7 @@ private:
     };
     void renderLayers();
     QTransform frameTransform() const;
+    QTransform frameTransform(qreal scale) const;
     // Repaints `artArea` (art pixels) alone when the character stands still, all of it otherwise.
     void updateArt(const QRect &artArea);
     void updateMask();

@@ -112,6 +112,13 @@ bool windowSystemPlacesWindows()
     return QGuiApplication::platformName().startsWith(QLatin1StringView("wayland"));
 }
 
+Qt::WindowFlags stageWindowFlagsHere()
+{
+    if (!windowSystemIsX11())
+        return stageWindowFlags;
+    return (stageWindowFlags & ~Qt::WindowFlags(Qt::WindowType_Mask)) | Qt::Window;
+}
+
 void raiseStageWindow(QWidget *window)
 {
     const QString platform = QGuiApplication::platformName();

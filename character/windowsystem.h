@@ -40,5 +40,10 @@ void watchWindowLoss(QWidget *window, std::function<void(bool destroyed)> lost);
 inline constexpr Qt::WindowFlags stageWindowFlags = Qt::Tool | Qt::FramelessWindowHint
         | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint
         | Qt::X11BypassWindowManagerHint;
+// The flags as this window system takes them. On X11 the windows are of the plain kind: there Qt
+// makes a tool window without a parent transient for its hidden leader window (WM_TRANSIENT_FOR),
+// which is no window a manager knows: mutter complains of it, and marco's compositor then draws
+// the character only where it repaints while a modal box is open.
+Qt::WindowFlags stageWindowFlagsHere();
 
 } // namespace speech
