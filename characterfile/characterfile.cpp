@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Reading the character file and finding it by its load key (see characterfile.h).
 #include "characterfile/characterfile.h"
 
 #include "core/datafile.h"

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The voice on libespeak-ng: loading it, the character's voice settings, the taps asked of it, and
+// synthesising a text into PCM and timed events.
 #include "voice/synthesizer.h"
 
 #include "voice/logging.h"

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Numbers and signs written out as the voice reads them in Brazilian Portuguese (see
+// numberreading.h).
 #include "voice/reading/numberreading.h"
 
 #include "voice/reading/pronunciation.h"

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// How the voice says single words: the program's own words and children's names (see
+// pronunciation.h).
 #include "voice/reading/pronunciation.h"
 
 #include <QFile>
