@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QScreen>
-#include <QSvgRenderer>
 #include <QCoreApplication>
 #include <QWindow>
 #include <QtMath>
@@ -24,44 +23,6 @@
 namespace speech {
 
 namespace {
-
-QImage renderSvgImage(const QByteArray &svg, QSize size, qreal ratio)
-{
-    if (svg.isEmpty())
-        return {};
-    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QSvgRenderer renderer(svg);
-    renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size) * ratio));
-    return image;
-}
-
-QPixmap renderSvg(const QByteArray &svg, QSize size, qreal ratio)
-{
-    QPixmap pixmap = QPixmap::fromImage(renderSvgImage(svg, size, ratio));
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
-}
-
-// The pixels of `image` that are not fully transparent.
-QRect visiblePart(const QImage &image)
-{
-    int left = image.width(), right = -1, top = image.height(), bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(line[x])) {
-                left = qMin(left, x);
-                right = qMax(right, x);
-                top = qMin(top, y);
-                bottom = qMax(bottom, y);
-            }
-        }
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
 
 // A blink: the eyes closed for a moment, then open again; two small repaints.
 constexpr int blinkClosedMs = 130;
@@ -145,40 +106,15 @@ void CharacterWindow::setArt(std::shared_ptr<const CharacterFile> file, const Ch
     const QPoint artTopLeft = pos() + artOrigin();
     m_art = art;
     fitToArt(artTopLeft);
-    m_renderedRatio = 0;
+    m_picture.clear();
     updateMask();
     update();
 }
 
 void CharacterWindow::renderLayers()
 {
-    const qreal ratio = devicePixelRatioF();
-    if (!m_art || ratio == m_renderedRatio)
-        return;
-    m_renderedRatio = ratio;
-    const QSize size = m_art->size;
-    m_body = renderSvg(m_art->body, size, ratio);
-    // The eyes and mouths are small parts of the art: each is kept as the part that shows, so a
-    // blink or a new mouth shape repaints that part alone and the frames take little memory.
-    auto layer = [&](const QByteArray &svg, QRect &area) {
-        const QImage image = renderSvgImage(svg, size, ratio);
-        const QRect shown = visiblePart(image);
-        if (shown.isEmpty())
-            return Layer{};
-        // In art pixels, rounded outwards to whole pixels of the screen.
-        const QRect rect =
-                QRectF(QPointF(shown.topLeft()) / ratio, QSizeF(shown.size()) / ratio).toAlignedRect();
-        QPixmap pixmap = QPixmap::fromImage(image.copy(
-                QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio).toAlignedRect()));
-        pixmap.setDevicePixelRatio(ratio);
-        area |= rect;
-        return Layer{ pixmap, rect };
-    };
-    m_eyesArea = m_mouthArea = QRect();
-    m_eyes[int(Eyes::Open)] = layer(m_art->eyesOpen, m_eyesArea);
-    m_eyes[int(Eyes::Closed)] = layer(m_art->eyesClosed, m_eyesArea);
-    for (int i = 0; i < visemeCount; ++i)
-        m_mouths[i] = layer(m_art->mouths[i], m_mouthArea);
+    if (m_art)
+        m_picture.render(*m_art, devicePixelRatioF());
 }
 
 // Appearing grows the character from its feet; walking rocks it around its feet.
@@ -214,17 +150,13 @@ void CharacterWindow::paintEvent(QPaintEvent *)
     p.setOpacity(m_opacity);
     p.setTransform(frameTransform());
     const QPoint origin = artOrigin();
-    p.drawPixmap(QRect(origin, m_art->size), m_body);
-    for (const Layer *layer : { &m_mouths[int(m_mouth)], &m_eyes[int(m_eyesShown)] }) {
-        if (!layer->pixmap.isNull())
-            p.drawPixmap(layer->rect.translated(origin), layer->pixmap);
-    }
+    m_picture.paint(p, QRect(origin, m_art->size), m_mouth, m_eyesShown);
 }
 
 void CharacterWindow::updateArt(const QRect &artArea)
 {
     // Appearing or walking, the whole frame moves.
-    if (m_scale != 1 || m_tilt != 0 || m_opacity != 1 || artArea.isEmpty() || m_renderedRatio == 0)
+    if (m_scale != 1 || m_tilt != 0 || m_opacity != 1 || artArea.isEmpty() || !m_picture.isRendered())
         update();
     else
         update(artArea.translated(artOrigin()));
@@ -246,7 +178,7 @@ void CharacterWindow::updateMask()
     if (m_scale > 0.01) {
         QPainter p(&shape);
         p.setTransform(frameTransform(1));
-        p.drawPixmap(QRect(artOrigin(), m_art->size), m_body);
+        p.drawPixmap(QRect(artOrigin(), m_art->size), m_picture.body());
     }
     // Everything the eye can see belongs to the window, the faint edges of the outline included.
     for (int y = 0; y < shape.height(); ++y) {
@@ -386,7 +318,7 @@ void CharacterWindow::mousePressEvent(QMouseEvent *event)
 {
     renderLayers();
     if (event->button() != Qt::LeftButton || !m_onStage
-        || !onBody(m_body, frameTransform(), event->position(), artOrigin())) {
+        || !onBody(m_picture.body(), frameTransform(), event->position(), artOrigin())) {
         event->ignore();
         return;
     }
@@ -455,7 +387,7 @@ void CharacterWindow::setMouth(Viseme viseme)
     if (viseme == m_mouth)
         return;
     m_mouth = viseme;
-    updateArt(m_mouthArea);
+    updateArt(m_picture.mouthArea());
 }
 
 void CharacterWindow::setEyes(Eyes eyes)
@@ -463,7 +395,7 @@ void CharacterWindow::setEyes(Eyes eyes)
     if (eyes == m_eyesShown)
         return;
     m_eyesShown = eyes;
-    updateArt(m_eyesArea);
+    updateArt(m_picture.eyesArea());
 }
 
 void CharacterWindow::scheduleBlink()

@@ -7,6 +7,7 @@
 // mouth shape it is given.
 #pragma once
 
+#include "character/characterpicture.h"
 #include "characterfile/characterfile.h"
 
 #include <QBitmap>
@@ -16,7 +17,6 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,14 +78,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    enum class Eyes { Open, Closed };
-    // A layer of the art drawn once at the screen's scale: only the part of it that shows, and
-    // where that part goes (art pixels).
-    struct Layer
-    {
-        QPixmap pixmap;
-        QRect rect;
-    };
+    using Eyes = CharacterPicture::Eyes;
+
     void renderLayers();
     QTransform frameTransform() const;
     QTransform frameTransform(qreal scale) const;
@@ -103,13 +97,7 @@ private:
 
     std::shared_ptr<const CharacterFile> m_file;
     const CharacterArt *m_art = nullptr;
-    qreal m_renderedRatio = 0;
-    QPixmap m_body;
-    std::array<Layer, 2> m_eyes;
-    std::array<Layer, visemeCount> m_mouths;
-    // Where any of the eye or mouth layers draws (art pixels): what a blink or a new mouth shape
-    // repaints.
-    QRect m_eyesArea, m_mouthArea;
+    CharacterPicture m_picture;
 
     QSize m_balloonRoom{ 0, 0 };
     bool m_onStage = false;
