@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calculator/calculator.h"
 
-#include "app/screens.h"
 #include "calculator/calculatorwindow.h"
 #include "calculator/engine/engine.h"
 #include "calculator/logging.h"
+#include "character/stage.h"
 #include "core/lifecycle.h"
-#include "speech/agent.h"
+#include "screens/screens.h"
 
 #include <QAbstractButton>
 #include <QPoint>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calculator/calculatorwindow.h"
 
-#include "app/contrast.h"
+#include "desktop/contrast.h"
 
 #include <QAbstractButton>
 #include <QFont>
@@ -30,6 +30,11 @@ CalculatorWindow::CalculatorWindow(QWidget *parent) : QWidget(parent)
     setTextColourOn(ui.Display, displayBackground);
     // The client area's place on the screen; platforms that place windows themselves ignore it.
     setGeometry(140, 114, 252, 257);
+    // The keys reach the focused control first, and a button may take some itself: under the
+    // GTK and GNOME platform themes Return and Enter press the focused button. So every control
+    // hands the keys the window binds to the window, whichever has the focus.
+    for (QWidget *child : findChildren<QWidget *>())
+        child->installEventFilter(this);
 }
 
 QAbstractButton *CalculatorWindow::buttonForKey(const QKeyEvent &event) const
@@ -66,7 +71,21 @@ QAbstractButton *CalculatorWindow::buttonForKey(const QKeyEvent &event) const
     }
 }
 
-// Keys the focused button does not use itself (all but Space) arrive here.
+bool CalculatorWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (!buttonForKey(*key))
+        return false;
+    // The release goes nowhere either: on a button it would end a press of its own.
+    if (event->type() == QEvent::KeyPress)
+        keyPressEvent(static_cast<QKeyEvent *>(event));
+    return true;
+}
+
+// The keys of the window's buttons, whichever control has the focus (see eventFilter), and the
+// keys no control uses when the window itself has the focus.
 void CalculatorWindow::keyPressEvent(QKeyEvent *event)
 {
     QAbstractButton *button = buttonForKey(*event);

@@ -19,6 +19,7 @@ public:
     Ui::FrmCalcular ui;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

@@ -16,20 +16,27 @@
 # Each row: "<library> [QTCORE] : <what it may link, separated by blanks>".
 set(BOLACHIM_LAYERS
     # The program: the one place that names every screen.
-    "bolachim                    : bolachim_drills bolachim_calculator bolachim_speech bolachim_app
-                                   bolachim_core bolachim_icon Qt6::Widgets PkgConfig::FONTCONFIG"
+    "bolachim                    : bolachim_drills bolachim_calculator bolachim_character
+                                   bolachim_startup bolachim_screens bolachim_desktop bolachim_core
+                                   bolachim_icon Qt6::Widgets PkgConfig::FONTCONFIG"
     # The screens, side by side.
-    "bolachim_drills             : bolachim_drills_rules bolachim_speech bolachim_app bolachim_core
-                                   Qt6::Widgets"
-    "bolachim_calculator         : bolachim_calculator_engine bolachim_speech bolachim_app
-                                   bolachim_core Qt6::Widgets"
-    # The speaking character.
-    "bolachim_speech             : bolachim_reading bolachim_characterfile bolachim_app bolachim_core
-                                   Qt6::Widgets Qt6::Svg Qt6::DBus PkgConfig::XCB ${CMAKE_DL_LIBS}"
-    # The screens registry and the desktop.
-    "bolachim_app                : bolachim_core Qt6::Widgets PkgConfig::XCB"
+    "bolachim_drills             : bolachim_drills_rules bolachim_character bolachim_screens
+                                   bolachim_desktop bolachim_core Qt6::Widgets"
+    "bolachim_calculator         : bolachim_calculator_engine bolachim_character bolachim_screens
+                                   bolachim_desktop bolachim_core Qt6::Widgets"
+    # The character on the desktop.
+    "bolachim_character          : bolachim_voice bolachim_reading bolachim_characterfile
+                                   bolachim_desktop bolachim_core Qt6::Widgets Qt6::Svg
+                                   Qt6::DBus PkgConfig::XCB"
+    # Before the first window; the screens registry; the desktop.
+    "bolachim_startup            : bolachim_core Qt6::Widgets PkgConfig::XCB"
+    "bolachim_screens            : bolachim_desktop bolachim_core Qt6::Widgets"
+    "bolachim_desktop            : bolachim_core Qt6::Widgets"
     # The program's icon, built in as a resource.
     "bolachim_icon               : Qt6::Core"
+    # The voice: no windows; libespeak-ng and libpulse are loaded while it runs.
+    "bolachim_voice              : bolachim_reading bolachim_characterfile bolachim_core Qt6::Core
+                                   ${CMAKE_DL_LIBS}"
     # QtCore only.
     "bolachim_drills_rules QTCORE : bolachim_core"
     "bolachim_calculator_engine QTCORE : bolachim_core"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drills/credits.h"
 
-#include "app/contrast.h"
 #include "core/datafile.h"
+#include "desktop/contrast.h"
 #include "drills/rules/logging.h"
 
 #include <QBuffer>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drills/drills.h"
 
-#include "app/screens.h"
 #include "core/datafolders.h"
 #include "drills/practicescreen.h"
+#include "screens/screens.h"
 
 #include "ui_frmDiv.h"
 #include "ui_frmMulti.h"
@@ -47,42 +47,58 @@ QWidget *build()
 // Control names do not follow the roles: on frmSub "cmdSomar" leads to multiplication, on frmDiv
 // "cmdDiv" leads to addition. The captions in the forms tell the child what each one does.
 const PracticeScreenInfo practiceScreens[] = {
-    { u"frmSomar",
-      Operation::Addition,
-      u"Soma!",
-      std::nullopt,
-      { 127, 102 },
-      u"cmdSomar",
-      { { { u"cmdSub", u"frmSub" }, { u"cmdMulti", u"frmMulti" }, { u"cmdDiv", u"frmDiv" } } },
-      true,
-      build<Ui::frmSomar> },
-    { u"frmSub",
-      Operation::Subtraction,
-      u"Subtração!",
-      QPoint(50, 350),
-      { 141, 41 },
-      u"cmdSub",
-      { { { u"Command1", u"frmSomar" }, { u"cmdSomar", u"frmMulti" }, { u"Command2", u"frmDiv" } } },
-      false,
-      build<Ui::frmSub> },
-    { u"frmMulti",
-      Operation::Multiplication,
-      u"Multiplicação!",
-      QPoint(350, 450),
-      { 150, 59 },
-      u"cmdSomar",
-      { { { u"Command1", u"frmSomar" }, { u"cmdSub", u"frmSub" }, { u"Command2", u"frmDiv" } } },
-      false,
-      build<Ui::frmMulti> },
-    { u"frmDiv",
-      Operation::Division,
-      u"Divisão!",
-      QPoint(350, 350),
-      { 151, 89 },
-      u"cmdSomar",
-      { { { u"cmdDiv", u"frmSomar" }, { u"cmdSub", u"frmSub" }, { u"cmdMulti", u"frmMulti" } } },
-      false,
-      build<Ui::frmDiv> },
+    {
+            .name = u"frmSomar",
+            .operation = Operation::Addition,
+            .phrase = u"Soma!",
+            .characterAt = std::nullopt,
+            .clientAt = { 127, 102 },
+            .checkButton = u"cmdSomar",
+            .navigation = { { { u"cmdSub", u"frmSub" },
+                              { u"cmdMulti", u"frmMulti" },
+                              { u"cmdDiv", u"frmDiv" } } },
+            .home = true,
+            .buildForm = build<Ui::frmSomar>,
+    },
+    {
+            .name = u"frmSub",
+            .operation = Operation::Subtraction,
+            .phrase = u"Subtração!",
+            .characterAt = QPoint(50, 350),
+            .clientAt = { 141, 41 },
+            .checkButton = u"cmdSub",
+            .navigation = { { { u"Command1", u"frmSomar" },
+                              { u"cmdSomar", u"frmMulti" },
+                              { u"Command2", u"frmDiv" } } },
+            .home = false,
+            .buildForm = build<Ui::frmSub>,
+    },
+    {
+            .name = u"frmMulti",
+            .operation = Operation::Multiplication,
+            .phrase = u"Multiplicação!",
+            .characterAt = QPoint(350, 450),
+            .clientAt = { 150, 59 },
+            .checkButton = u"cmdSomar",
+            .navigation = { { { u"Command1", u"frmSomar" },
+                              { u"cmdSub", u"frmSub" },
+                              { u"Command2", u"frmDiv" } } },
+            .home = false,
+            .buildForm = build<Ui::frmMulti>,
+    },
+    {
+            .name = u"frmDiv",
+            .operation = Operation::Division,
+            .phrase = u"Divisão!",
+            .characterAt = QPoint(350, 350),
+            .clientAt = { 151, 89 },
+            .checkButton = u"cmdSomar",
+            .navigation = { { { u"cmdDiv", u"frmSomar" },
+                              { u"cmdSub", u"frmSub" },
+                              { u"cmdMulti", u"frmMulti" } } },
+            .home = false,
+            .buildForm = build<Ui::frmDiv>,
+    },
 };
 
 } // namespace

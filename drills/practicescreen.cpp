@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drills/practicescreen.h"
 
-#include "app/contrast.h"
+#include "character/stage.h"
 #include "core/funcoes.h"
 #include "core/lifecycle.h"
 #include "core/logging.h"
 #include "core/pause.h"
+#include "desktop/contrast.h"
 #include "drills/credits.h"
 #include "drills/pastes.h"
 #include "drills/rules/logging.h"
 #include "drills/submitkeys.h"
-#include "speech/agent.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -103,10 +103,37 @@ PracticeScreen::PracticeScreen(Screens &screens, const PracticeScreenInfo &info,
 QWidget *PracticeScreen::createWindow()
 {
     QWidget *form = m_info.buildForm();
+    m_answer = control<QLineEdit>(form, u"txtResultado");
+    keepPastesWithinLength(m_answer);
+    m_firstBox = control<QLineEdit>(form, u"txtSoma1");
+    m_secondBox = control<QLineEdit>(form, u"txtSoma2");
+    setWindowManners(form);
+    useDesktopColours(form);
+    connectButtons(form);
+    submitOnEnter(form);
 
-    // Minimise and close buttons, no maximise button. The controls stand at fixed places, so the
-    // window keeps its size: window managers that draw a maximise button whatever the flags say
-    // (openbox) offer neither resizing nor maximising when the smallest and largest sizes agree.
+    form->installEventFilter(new EventHook(form, [this, form](QObject *watched, QEvent *event) {
+        if (watched == form && event->type() == QEvent::Show && !event->spontaneous())
+            windowShownAgain();
+        return false;
+    }));
+
+    if (m_info.home) {
+        new Credits(form, control<QLabel>(form, u"lblAutor"), control<QLabel>(form, u"imgAutor"),
+                    m_answer, m_context.creditsFolders, [this](const QString &text) { speak(text); });
+    }
+
+    m_agent = new speech::AgentControl(m_context.stage, form);
+    // The answer box is first in the tab order: it has the focus when the window comes into view.
+    m_answer->setFocus(Qt::OtherFocusReason);
+    return form;
+}
+
+// Minimise and close buttons, no maximise button. The controls stand at fixed places, so the
+// window keeps its size: window managers that draw a maximise button whatever the flags say
+// (openbox) offer neither resizing nor maximising when the smallest and largest sizes agree.
+void PracticeScreen::setWindowManners(QWidget *form) const
+{
     form->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     form->setFixedSize(form->size());
@@ -124,9 +151,12 @@ QWidget *PracticeScreen::createWindow()
     }
     // Where the platform lets a program place its windows, the client area goes there.
     form->setGeometry(QRect(m_info.clientAt, form->size()));
+}
 
-    // The desktop's own colours: the title on the button face, the operand boxes in the colour
-    // of a menu bar (neither can be written as a colour role in the form file).
+// The desktop's own colours: the title on the button face, the operand boxes in the colour of a
+// menu bar (neither can be written as a colour role in the form file).
+void PracticeScreen::useDesktopColours(QWidget *form) const
+{
     auto *title = control<QLabel>(form, u"Label1");
     title->setBackgroundRole(QPalette::Button);
     title->setForegroundRole(QPalette::ButtonText);
@@ -136,17 +166,15 @@ QWidget *PracticeScreen::createWindow()
     const QColor screenColour = form->palette().color(QPalette::Window);
     for (const char16_t *sign : { u"lblMais", u"lblIgual" })
         setTextColourOn(control<QLabel>(form, sign), screenColour);
-
-    m_answer = control<QLineEdit>(form, u"txtResultado");
-    keepPastesWithinLength(m_answer);
-    m_firstBox = control<QLineEdit>(form, u"txtSoma1");
-    m_secondBox = control<QLineEdit>(form, u"txtSoma2");
     for (QLineEdit *box : { m_firstBox.data(), m_secondBox.data() }) {
         QPalette p = box->palette();
         p.setColor(QPalette::Base, p.color(QPalette::Button));
         box->setPalette(p);
     }
+}
 
+void PracticeScreen::connectButtons(QWidget *form)
+{
     // The two handlers that wait run queued, after the click has been handled: while they wait,
     // the child may leave the screen, and its window must then be free to go with no handler of
     // its own controls still running.
@@ -160,11 +188,13 @@ QWidget *PracticeScreen::createWindow()
             &PracticeScreen::farewell, Qt::QueuedConnection);
     connect(control<QPushButton>(form, u"cmdCalcular"), &QPushButton::clicked, this,
             &PracticeScreen::openCalculator);
+}
 
-    // Enter in the answer box submits the answer the way the child would by hand: Tab to the
-    // check button, then Enter on it. The forms mark every button "autoDefault", which outside a
-    // dialog only means that Enter presses the button that has the focus; none is a default
-    // button.
+// Enter in the answer box submits the answer the way the child would by hand: Tab to the check
+// button, then Enter on it. The forms mark every button "autoDefault", which outside a dialog only
+// means that Enter presses the button that has the focus; none is a default button.
+void PracticeScreen::submitOnEnter(QWidget *form)
+{
     auto *submit = new SubmitKeys(m_answer, control<QPushButton>(form, m_info.checkButton));
     m_answer->installEventFilter(new EventHook(m_answer, [submit](QObject *, QEvent *event) {
         if (event->type() == QEvent::KeyPress) {
@@ -174,21 +204,6 @@ QWidget *PracticeScreen::createWindow()
         }
         return false; // the Enter itself goes on to the box
     }));
-    form->installEventFilter(new EventHook(form, [this, form](QObject *watched, QEvent *event) {
-        if (watched == form && event->type() == QEvent::Show && !event->spontaneous())
-            windowShownAgain();
-        return false;
-    }));
-
-    if (m_info.home) {
-        new Credits(form, control<QLabel>(form, u"lblAutor"), control<QLabel>(form, u"imgAutor"),
-                    m_answer, m_context.creditsFolders, [this](const QString &text) { speak(text); });
-    }
-
-    m_agent = new speech::AgentControl(m_context.stage, form);
-    // The answer box is first in the tab order: it has the focus when the window comes into view.
-    m_answer->setFocus(Qt::OtherFocusReason);
-    return form;
 }
 
 void PracticeScreen::loadSequence()

@@ -2,8 +2,8 @@
 // One practice screen, as the table in drills.cpp describes it.
 #pragma once
 
-#include "app/screens.h"
 #include "drills/rules/problems.h"
+#include "screens/screens.h"
 
 #include <QObject>
 #include <QPoint>
@@ -99,6 +99,11 @@ private:
     void farewell();
     void openCalculator();
     void windowShownAgain();
+    // The parts of createWindow().
+    void setWindowManners(QWidget *form) const;
+    void useDesktopColours(QWidget *form) const;
+    void connectButtons(QWidget *form);
+    void submitOnEnter(QWidget *form);
 
     const PracticeScreenInfo &m_info;
     PracticeContext &m_context;

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Bolachim: start-up. Sets up the application, the character's stage and the five screens, then
 // loads and shows the addition screen.
-#include "app/commandline.h"
-#include "app/desktop.h"
-#include "app/screens.h"
-#include "app/textcursor.h"
 #include "calculator/calculator.h"
+#include "character/stage.h"
 #include "core/funcoes.h"
 #include "core/lifecycle.h"
+#include "desktop/textcursor.h"
 #include "drills/drills.h"
-#include "speech/agent.h"
+#include "screens/screens.h"
+#include "startup/commandline.h"
+#include "startup/desktopcheck.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -21,12 +21,12 @@
 
 #include <fontconfig/fontconfig.h>
 
-int main(int argc, char *argv[])
-{
-    // --help and --version are answered before anything opens a display or a sound server.
-    if (const std::optional<int> status = answerCommandLine(argc, argv))
-        return *status;
+namespace {
 
+// Before the display is opened: whether there is one to open, and how Qt is to use it (the
+// status to end with when there is none).
+std::optional<int> prepareDisplay(int argc, char *argv[])
+{
     // The first window's text needs the font configuration, which fontconfig reads from a few
     // dozen XML files: a third of the work done before that window can be shown. Read on a pooled
     // thread while Qt connects to the display, it is there when the window's widgets are built
@@ -46,34 +46,61 @@ int main(int argc, char *argv[])
     // (Qt reads any value of it as "no shared memory").
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+    return std::nullopt;
+}
 
-    QApplication app(argc, argv);
-    if (const std::optional<int> status = checkWindowSystemStarted())
-        return *status;
-    if (const std::optional<int> status = checkScreenDepth())
-        return *status;
+void describeApplication()
+{
     QApplication::setApplicationName(QStringLiteral("bolachim"));
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("bolachim"));
     // The program decides when it ends (the farewell, or the last visible screen closed); the
     // character's own window never keeps it alive.
     QApplication::setQuitOnLastWindowClosed(false);
+}
 
-    // Everything the child sees is Brazilian Portuguese, Qt's own buttons and dialogs included.
-    // Only the decimal separator follows the user's regional settings.
+// Everything the child sees is Brazilian Portuguese, Qt's own buttons and dialogs included.
+// Only the decimal separator follows the user's regional settings.
+void installQtTranslation(QTranslator &translator)
+{
+    if (translator.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qt"),
+                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&translator);
+}
+
+// A character that cannot be loaded: the problem is shown, then the program ends with status 1.
+speech::StageOptions stageOptions()
+{
+    return { .loadFailed = [](const speech::LoadFailure &failure) {
+        QMessageBox::critical(nullptr, QString::fromUtf16(Funcoes::ProgramTitle), failure.message());
+        endProgram(1);
+    } };
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // --help and --version are answered before anything opens a display or a sound server.
+    if (const std::optional<int> status = answerCommandLine(argc, argv))
+        return *status;
+
+    if (const std::optional<int> status = prepareDisplay(argc, argv))
+        return *status;
+
+    QApplication app(argc, argv);
+    if (const std::optional<int> status = checkWindowSystemStarted())
+        return *status;
+    if (const std::optional<int> status = checkScreenDepth())
+        return *status;
+    describeApplication();
     QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qt"),
-                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    installQtTranslation(qtTranslator);
 
     // At rest nothing but the character's blink wakes the program.
     TextCursorRest textCursorRest;
 
-    // A character that cannot be loaded: the problem is shown, then the program ends with status 1.
-    speech::Stage stage({ .loadFailed = [](const speech::LoadFailure &failure) {
-        QMessageBox::critical(nullptr, QString::fromUtf16(Funcoes::ProgramTitle), failure.message());
-        endProgram(1);
-    } });
+    speech::Stage stage(stageOptions());
     Screens screens;
     addPracticeScreens(screens, stage);
     addCalculatorScreen(screens, stage);

@@ -6,12 +6,12 @@
 // Baselines, measured in the same run: for a sentence, the time espeak-ng needs to synthesise the
 // whole of it (what a voice that makes the sentence before playing it would wait at least); for the
 // first sentence after start-up, a fresh process that only loads espeak-ng and synthesises it.
+#include "character/stage.h"
+#include "character/stagediagnostics.h"
 #include "core/clock.h"
-#include "speech/agent.h"
-#include "speech/reading/numberreading.h"
-#include "speech/reading/pronunciation.h"
-#include "speech/stagediagnostics.h"
-#include "speech/voice.h"
+#include "voice/reading/numberreading.h"
+#include "voice/reading/pronunciation.h"
+#include "voice/synthesizer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -52,7 +52,7 @@ const int repetitions = qEnvironmentVariableIntValue("BENCH_RUNS") > 0
 const int coldRuns = qEnvironmentVariableIntValue("BENCH_RUNS") > 0
         ? qEnvironmentVariableIntValue("BENCH_RUNS")
         : 9;
-const speech::CharacterArt::Voice snapperVoice{ 150, 62, 70 };
+const speech::VoiceSettings snapperVoice{ 150, 62, 70 };
 
 // One Speak on a fresh stage, as at start-up; prints the milliseconds to the first audio buffer,
 // from the stage's creation and from the Speak call.
@@ -80,7 +80,7 @@ int coldRun()
 int coldBaseline()
 {
     const qint64 start = steadyNs();
-    speech::Voice voice;
+    speech::Synthesizer voice;
     if (!voice.initialize() || !voice.setLanguage(u"pt-br"_s))
         return 2;
     voice.setStyle(snapperVoice);
@@ -170,12 +170,12 @@ int main(int argc, char *argv[])
     }
 
     // Baseline: synthesising the whole sentence. And the check of a newly typed name: the voice
-    // asks itself how the name sounds before it greets (speech/voice.h, withTaps), once per name,
-    // each of the common names and a few more heard here for the first time.
+    // asks itself how the name sounds before it greets (voice/synthesizer.h, withTaps), once per
+    // name, each of the common names and a few more heard here for the first time.
     QHash<QString, QList<double>> whole;
     QList<double> nameCheck;
     {
-        speech::Voice voice;
+        speech::Synthesizer voice;
         if (!voice.initialize() || !voice.setLanguage(u"pt-br"_s))
             return 2;
         voice.setStyle(snapperVoice);

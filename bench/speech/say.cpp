@@ -4,7 +4,7 @@
 //   build/default/bin/speech_say "Vamos brincar um pouco com Soma!" "Quanto é  7 mais  2 ?"
 // Options: --at X,Y moves the character there after showing it; --stay keeps the program open
 // for that many more seconds after the last text.
-#include "speech/agent.h"
+#include "character/stage.h"
 
 #include <QApplication>
 #include <QTimer>

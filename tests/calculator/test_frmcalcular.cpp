@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The calculator screen as a user drives it: clicks on its buttons, keys typed on the keyboard,
 // "&Off" and the close box, with a stand-in addition screen to come home to.
-#include "app/screens.h"
 #include "calculator/calculator.h"
 #include "calculator/displaylabel.h"
+#include "character/stage.h"
 #include "core/clock.h"
-#include "speech/agent.h"
+#include "screens/screens.h"
 #include "tests/common/speechlog.h"
 #include "tests/common/standinscreen.h"
 

@@ -2,7 +2,7 @@
 // Tests reach a loaded screen's window and its controls by their names, as the forms give them.
 #pragma once
 
-#include "app/screens.h"
+#include "screens/screens.h"
 
 #include <QString>
 #include <QWidget>

@@ -4,7 +4,7 @@
 // calculator).
 #pragma once
 
-#include "app/screens.h"
+#include "screens/screens.h"
 
 #include <QSize>
 #include <QWidget>

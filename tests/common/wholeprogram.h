@@ -6,15 +6,15 @@
 // does (so a modal box blocks it and the focus decides where keys land).
 #pragma once
 
-#include "app/screens.h"
 #include "calculator/calculator.h"
+#include "character/stage.h"
 #include "core/clock.h"
 #include "core/funcoes.h"
 #include "core/lifecycle.h"
 #include "core/numtext.h"
 #include "drills/drills.h"
 #include "drills/rules/problems.h"
-#include "speech/agent.h"
+#include "screens/screens.h"
 #include "tests/common/screencontrols.h"
 #include "tests/common/standinscreen.h"
 

@@ -2,9 +2,9 @@
 // The four practice screens driven as a child drives them: start-up and welcome, the practice
 // cycle, Enter in the answer box, moves between screens, the calculator button, the farewell and
 // the end of the program, input during the feedback pause. Time is moved by hand.
-#include "speech/logging.h"
 #include "tests/common/speechlog.h"
 #include "tests/common/wholeprogram.h"
+#include "voice/logging.h"
 
 #include <QAccessible>
 #include <QLabel>

@@ -30,7 +30,9 @@ def application(name, timeout=20):
         desktop = pyatspi.Registry.getDesktop(0)
         for app in desktop:
             try:
-                if app is not None and app.name == name:
+                # Under Qt's GTK platform theme GTK's own accessibility bridge registers the
+                # program a second time, with the same name and no windows.
+                if app is not None and app.name == name and app.childCount > 0:
                     # Nothing here listens to the application's change events, which is what
                     # keeps a cache current: read every state, name and child afresh.
                     app.set_cache_mask(Atspi.Cache.NONE)

@@ -10,7 +10,8 @@ a null sink) and plays one session as a child would, with the real pointer and k
   after it was asked (the praise must begin at once, the next question only once it has been
   said); answers one addition right and one wrong, reading the operand boxes (minimising the
   window while the correction is said);
-- the calculator: 7 + 5, a burst of 15 keys within 1.5 s, 100 ÷ 7; "Off" leads back home;
+- the calculator: 7 + 5 clicked and Enter pressed with the focus on "5" (Enter is "=" whichever
+  button has the focus), a burst of 15 keys within 1.5 s, 100 ÷ 7; "Off" leads back home;
 - a tour of the other practice screens (subtraction, multiplication, division, and back to the
   addition screen): a drag of the character on one, a click on it to hear again on another;
 - "Sair", pressed while the character praises an answer.
@@ -27,11 +28,15 @@ requests, utterances), that sound reaches the sound server while each one is spo
 character and its balloon in screens/) and the recording into the artefacts folder.
 
     e2e.py --build BUILD_DIR --artifacts DIR [--sound | --no-sound]
-           [--wm none | openbox | openbox-picom | xfwm4] [--checks landed | all | NAME,...]
+           [--wm none | openbox | openbox-picom | xfwm4 | marco | mutter]
+           [--theme none | gtk3]
+           [--checks landed | all | NAME,...]
 
 --wm runs the desktop with a window manager (openbox), and a compositor on it (picom), or with
-Xfce's compositing window manager (xfwm4), as a child's desktop has; without, the X server is
-bare. --checks names the behaviour checks that
+Xfce's compositing window manager (xfwm4), MATE's (marco, compositing) or GNOME's on X11 (mutter),
+as a child's desktop has; without, the X server is bare. Under marco and mutter the window
+manager's log must hold no complaint about the program's windows. --theme gtk3 runs the program under Qt's GTK 3 platform theme, which GNOME and Xfce give a
+Qt program (there a focused button takes Return itself). --checks names the behaviour checks that
 count (CHECKS below); the others are still measured and reported as notes.
 
 Exits 0 on success, 1 on a failed check, 77 when a tool it needs is missing (CTest: skipped).
@@ -351,6 +356,8 @@ class Session:
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "QT_LOGGING_RULES": "bolachim.speech.debug=true;bolachim.screens.debug=true;"
                                 "bolachim.calculator.debug=true",
+            # No desktop of the machine's own chooses the theme: "none" is Qt's own.
+            "QT_QPA_PLATFORMTHEME": "generic" if self.args.theme == "none" else self.args.theme,
         })
         if self.args.sound:
             self.recording = self.desktop.record(os.path.join(self.artefacts, "sound.wav"))
@@ -366,6 +373,7 @@ class Session:
         somar = a11y.window(self.app, "Somar")
         box = a11y.dialog(self.app)
         self.shot("name-box")
+        self.check_character_whole()
         self.check_window_icon("Somar")
         self.type_into(a11y.control(box, role_name="text"), CHILD_NAME)
         self.press_enter()
@@ -388,6 +396,9 @@ class Session:
         if self.recording:
             self.recording.stop()
         self.check_utterances()
+        complaints = self.desktop.window_manager_complaints()
+        self.check(not complaints, f"the window manager ({self.args.wm}) complains of the "
+                   "program's windows:\n  " + "\n  ".join(complaints))
 
     def fast_child(self, somar, rounds=5, after=0.5):
         """A child who reads: each of `rounds` problems answered right `after` seconds after its
@@ -471,7 +482,8 @@ class Session:
         for caption, word in [("7", "Sete"), ("+", "Mais"), ("5", "Cinco")]:
             self.click(a11y.control(calc, caption, "push button"))
             self.expect_speech(word)
-        self.click(a11y.control(calc, "=", "push button"))
+        # Enter, with the focus on the "5" just clicked: "=", not a second "5".
+        self.press_enter()
         self.expect_speech("Igual a ", " 12")
         self.wait_spoken_out(" 12")
         try:
@@ -774,6 +786,10 @@ class Session:
         if self.args.wm == "none":
             return
         client = self.view().screens[title].id
+        if "_NET_WM_ACTION_MINIMIZE" not in read_window_hints(self.desktop, client)["allowed"]:
+            # The calculator asks for no minimise button; mutter then refuses to minimise it.
+            print(f"the window manager offers no minimising for '{title}'", flush=True)
+            return
         if text is not None:
             self.wait_started(text)
         asked = time.monotonic()
@@ -925,6 +941,26 @@ class Session:
 
     # -- reading the screens and the log ---------------------------------------------------
 
+    def check_character_whole(self):
+        """With the name box open, once the character has grown in, it is drawn whole: most of
+        its outline's extents differ from the desktop around it. (marco's compositor once kept
+        drawing it within the quarter-size outline it first had: 5 % of the extents.)"""
+        time.sleep(1.0)
+        v = self.view()
+        if not self.check(v.character is not None and v.character.body is not None,
+                          f"no character on view while the name box is open: {v}"):
+            return
+        path = self.shot("name-box-character")
+        window, body = v.character.window.rect, v.character.body
+        around = onscreen.gray_image(path, window)
+        ring = around[0] + around[-1] + [row[0] for row in around] + [row[-1] for row in around]
+        desktop = max(set(ring), key=ring.count)
+        drawn = onscreen.gray_image(path, body)
+        share = sum(abs(g - desktop) > 8 for row in drawn for g in row) / (body.width * body.height)
+        print(f"character with the name box open: {share:.0%} of {body} drawn", flush=True)
+        self.check(share >= 0.6, f"with the name box open the character is drawn over only "
+                   f"{share:.0%} of its outline {body}")
+
     def check_window_icon(self, title):
         """The addition screen carries the program's icon, built into the program."""
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
@@ -1069,6 +1105,7 @@ def main():
     parser.add_argument("--sound-server", choices=["pulseaudio", "pipewire"],
                         default=headless.sound_server())
     parser.add_argument("--wm", choices=sorted(headless.WINDOW_MANAGERS), default="none")
+    parser.add_argument("--theme", choices=["none", "gtk3"], default="none")
     parser.add_argument("--checks", default="landed",
                         help="the behaviour checks that count: landed (default), all, or names "
                              "from " + ", ".join(CHECKS) + ", separated by commas")
@@ -1089,6 +1126,8 @@ def main():
              + headless.WINDOW_MANAGERS[args.wm])
     missing = headless.missing_tools(parts) + [t for t in ("xdotool", "cmake")
                                                if not shutil.which(t)]
+    if args.theme != "none" and not headless.platform_theme_installed(args.theme):
+        missing.append(f"Qt's {args.theme} platform theme")
     global a11y
     a11y = headless.load_a11y(missing)
     if missing:

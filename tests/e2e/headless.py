@@ -11,6 +11,7 @@ is bounded. Used by the end-to-end test and by the benchmarks.
 import array
 import ctypes
 import ctypes.util
+import glob
 import json
 import os
 import re
@@ -32,6 +33,9 @@ REQUIRED_TOOLS = {
     "openbox": ["openbox", "xprop"],
     "picom": ["picom"],
     "xfwm4": ["xfwm4", "xprop"],
+    # MATE's window manager reads its settings from MATE's schemas (mate-settings-daemon-common).
+    "marco": ["marco", "xprop", "/usr/share/glib-2.0/schemas/org.mate.SettingsDaemon.plugins.gschema.xml"],
+    "mutter": ["mutter", "xprop"],
     "framebuffer": ["convert"],
 }
 
@@ -42,7 +46,13 @@ WINDOW_MANAGERS = {
     "openbox": ["openbox"],
     "openbox-picom": ["openbox", "picom"],
     "xfwm4": ["xfwm4"],
+    "marco": ["marco"],
+    "mutter": ["mutter"],
 }
+
+# Window managers that keep a minimised window mapped (viewable, but with WM_STATE Iconic): mutter,
+# as a compositing manager, hides it by not drawing it.
+KEEPS_MINIMISED_MAPPED = {"mutter"}
 
 # The private sound server every test and benchmark starts.
 PRIVATE_PULSEAUDIO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common",
@@ -65,11 +75,16 @@ class Timeout(Exception):
     pass
 
 
+def platform_theme_installed(name):
+    """Whether Qt 6's platform theme plugin `name` (gtk3: libqgtk3.so) is installed."""
+    return bool(glob.glob(f"/usr/lib/*/qt6/plugins/platformthemes/libq{name}.so"))
+
+
 def missing_tools(parts):
     missing = []
     for part in parts:
         for tool in REQUIRED_TOOLS[part]:
-            if not (os.access(tool, os.X_OK) if tool.startswith("/") else shutil.which(tool)):
+            if not (os.path.exists(tool) if tool.startswith("/") else shutil.which(tool)):
                 missing.append(tool)
     return missing
 
@@ -241,6 +256,10 @@ class Desktop:
             self._start_picom()
         if "xfwm4" in WINDOW_MANAGERS[self.wm]:
             self._start_xfwm4()
+        if "marco" in WINDOW_MANAGERS[self.wm]:
+            self._start_marco()
+        if "mutter" in WINDOW_MANAGERS[self.wm]:
+            self._start_mutter()
         if self.a11y:
             self._start_a11y()
         if self.sound and sound_server() == "pipewire":
@@ -285,6 +304,28 @@ class Desktop:
         proc = self.spawn("xfwm4", ["xfwm4", "--compositor=on", "--vblank=off",
                                      "--sm-client-disable"])
         self._wait_for_window_manager("xfwm4", proc)
+
+    def _start_marco(self):
+        # MATE's window manager with its compositor on, as MATE starts it by default.
+        proc = self.spawn("marco", ["marco", "--replace", "--sm-disable", "--composite"])
+        self._wait_for_window_manager("marco", proc)
+        wait_until(lambda: selection_owner(self.display, "_NET_WM_CM_S0") != 0, 15,
+                   "marco to composite the screen", interval=0.1)
+
+    def _start_mutter(self):
+        # GNOME's window manager on X11 (GNOME on Xorg, and GNOME Flashback).
+        proc = self.spawn("mutter", ["mutter", "--x11", "--replace", "--sm-disable"])
+        self._wait_for_window_manager("mutter", proc)
+
+    def window_manager_complaints(self):
+        """What the window manager's log says against a window's hints or properties."""
+        path = os.path.join(self.root, f"{self.wm}.log")
+        if self.wm not in ("marco", "mutter") or not os.path.exists(path):
+            return []
+        with open(path, errors="replace") as log:
+            return [line.strip() for line in log
+                    if re.search(r"WM_TRANSIENT_FOR|WM_HINTS|WM_NORMAL_HINTS|_NET_WM|_MOTIF|"
+                                 r"[Ii]nvalid|override-redirect", line)]
 
     def _start_picom(self):
         # The xrender backend: Xvfb has no OpenGL. The compositor owns _NET_WM_CM_S0 once it
@@ -424,7 +465,16 @@ class Desktop:
         result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
                                 env=self.environment(), capture_output=True, text=True,
                                 timeout=10)
-        return {int(w) for w in result.stdout.split()}
+        ids = {int(w) for w in result.stdout.split()}
+        if self.wm in KEEPS_MINIMISED_MAPPED:
+            ids = {w for w in ids if not self.iconic(w)}
+        return ids
+
+    def iconic(self, wid):
+        """Whether the window manager has minimised the window `wid` (WM_STATE Iconic)."""
+        out = subprocess.run(["xprop", "-id", str(wid), "WM_STATE"], env=self.environment(),
+                             capture_output=True, text=True, timeout=10).stdout
+        return "window state: Iconic" in out
 
     def pointer(self):
         """(x, y, window id) of the pointer: the top-level window under it, as the X server

@@ -7,7 +7,7 @@
 // started and killed by this test by its own process id.
 #include "tests/common/wholeprogram.h"
 
-#include "speech/stagediagnostics.h"
+#include "character/stagediagnostics.h"
 #include "tests/common/privatepulse.h"
 
 #include <QElapsedTimer>

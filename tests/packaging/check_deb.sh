@@ -28,8 +28,10 @@ fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
 recommends=$(dpkg-deb -f "$deb" Recommends)
+suggests=$(dpkg-deb -f "$deb" Suggests)
 echo "Depends: $depends"
 echo "Recommends: $recommends"
+echo "Suggests: $suggests"
 has() { grep -qE "(^|, )$2( |,|$)" <<<"$1"; }
 # The voice data comes with libespeak-ng1, the SVG plugins with libqt6svg6; the font is read at
 # run time.
@@ -42,7 +44,9 @@ for pkg in espeak-ng-data qt6-translations-l10n; do
     has "$depends" $pkg && fail "Depends names $pkg"
 done
 has "$recommends" qt6-translations-l10n || fail "Recommends lacks qt6-translations-l10n"
-has "$recommends" qt6-wayland || fail "Recommends lacks qt6-wayland"
+# The Wayland plugin pulls in Qt Quick and a compositor for a desktop that nearly always has XWayland.
+has "$recommends" qt6-wayland && fail "Recommends names qt6-wayland"
+has "$suggests" qt6-wayland || fail "Suggests lacks qt6-wayland"
 twice=$(sed 's/, /\n/g' <<<"$depends" | awk '{print $1}' | sort | uniq -d)
 [[ -z $twice ]] || fail "Depends names a package twice: $twice"
 [[ $(dpkg-deb -f "$deb" Section) == education ]] || fail "Section is not education"

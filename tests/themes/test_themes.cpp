@@ -3,7 +3,7 @@
 // drawn under a light, a dark (Adwaita-dark's colours, as Debian's Qt GTK theme hands them over)
 // and two high-contrast palettes, and the contrast between each label's text and what lies behind
 // it is read from the pixels.
-#include "app/contrast.h"
+#include "desktop/contrast.h"
 #include "tests/common/wholeprogram.h"
 
 #include <QApplication>

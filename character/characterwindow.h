@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The character's window (CharacterWindow): the character alone on the desktop, drawn from its SVG
+// layers on a transparent background. Frameless, above other windows, never focused, not in the
+// task bar, and never a reason for the program to stay open. Only the character's body takes the
+// pointer: the child can drag it aside or click it; everywhere else a click goes to what lies
+// below. It appears with a short animation, glides when moved, blinks now and then and shows the
+// mouth shape it is given.
+#pragma once
+
+#include "character/characterpicture.h"
+#include "characterfile/characterfile.h"
+
+#include <QBitmap>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace speech {
+
+class CharacterWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // Room around the character's art for the appearing and walking animations.
+    static constexpr int margin = 14;
+
+    explicit CharacterWindow(QWidget *parent = nullptr);
+    ~CharacterWindow() override;
+
+    void setArt(std::shared_ptr<const CharacterFile> file, const CharacterArt *art);
+    const CharacterArt *art() const { return m_art; }
+
+    // On screen, or appearing.
+    bool isOnStage() const { return m_onStage; }
+    void appear();
+    void disappear();
+    // Where the character's art goes (its top-left corner, screen pixels); glides there when on
+    // stage and `glide` is true, goes there at once otherwise.
+    void moveCharacter(QPoint topLeft, bool glide = true);
+    // The character's art on the screen now (moving while it glides).
+    QRect characterRect() const;
+    // Room kept in this window above the art (and around it, as wide as `room`) for the balloon,
+    // where the balloon cannot be placed on the desktop by itself (Wayland): a popup of this
+    // window, it shows whole only inside it, since the window system keeps this window on the
+    // screen but not what lies beyond it. The art stays where it stands.
+    void setBalloonRoom(QSize room);
+    QSize balloonRoom() const { return m_balloonRoom; }
+
+    void setMouth(Viseme viseme);
+    Viseme mouth() const { return m_mouth; }
+
+    // Out of sight while the child's windows are not on view; on stage all the same, so that it
+    // comes back as it was.
+    void setAway(bool away);
+    bool isAway() const { return m_away; }
+
+Q_SIGNALS:
+    void characterMoved();
+    // The child pressed the character and let go without moving it.
+    void clicked();
+    // The child dragged the character and let it go with its art at `topLeft`.
+    void dropped(QPoint topLeft);
+    // Someone closed the window, or another program took it off the screen: it is off stage now.
+    void closed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    using Eyes = CharacterPicture::Eyes;
+
+    void renderLayers();
+    QTransform frameTransform() const;
+    QTransform frameTransform(qreal scale) const;
+    // Repaints `artArea` (art pixels) alone when the character stands still, all of it otherwise.
+    void updateArt(const QRect &artArea);
+    void updateMask();
+    // Where the art's top-left corner lies in the window.
+    QPoint artOrigin() const;
+    // The window's size for the art and the balloon's room, the art's top-left at `artTopLeft`.
+    void fitToArt(QPoint artTopLeft);
+    void scheduleBlink();
+    void blinkStep();
+    void setEyes(Eyes eyes);
+    void goOffStage();
+
+    std::shared_ptr<const CharacterFile> m_file;
+    const CharacterArt *m_art = nullptr;
+    CharacterPicture m_picture;
+
+    QSize m_balloonRoom{ 0, 0 };
+    bool m_onStage = false;
+    bool m_away = false;
+    // A press on the body: where the pointer and the window were, and whether it became a drag.
+    std::optional<QPointF> m_pressAt;
+    QPoint m_pressWindowAt;
+    bool m_dragging = false;
+    Viseme m_mouth = Viseme::Rest;
+    Eyes m_eyesShown = Eyes::Open;
+
+    QVariantAnimation m_appear; // 0 → 1 appearing, 1 → 0 leaving
+    QVariantAnimation m_glide; // 0 → 1 along the way
+    QPoint m_glideFrom, m_glideTo;
+    qreal m_waddleSteps = 0;
+    qreal m_scale = 1, m_opacity = 1, m_tilt = 0;
+
+    QTimer m_blinkTimer;
+    int m_blinksLeft = 0;
+};
+
+} // namespace speech

@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading the character file and finding it by its load key (see characterfile.h).
+#include "characterfile/characterfile.h"
+
+#include "core/datafile.h"
+#include "core/datafolders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <optional>
+
+namespace speech {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr std::array<const char16_t *, visemeCount> visemeNames = { u"rest", u"mbp", u"ah", u"ee",
+                                                                    u"oh",   u"oo",  u"fv", u"etc" };
+
+constexpr auto formatName = "bolachim-character"_L1;
+constexpr int formatVersion = 1;
+
+// A reference written in a layer, as the message box shows it: on one line, and short.
+QString shownReference(QStringView reference)
+{
+    constexpr qsizetype longest = 60;
+    QString shown = reference.left(longest).toString();
+    for (QChar &c : shown)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            c = u' ';
+    if (reference.size() > longest)
+        shown += u'…';
+    return shown;
+}
+
+// The first reference in an attribute's value or a style sheet that leads out of the layer:
+// anything in url(…) but a "#name" of the same drawing.
+std::optional<QString> outsideUrl(QStringView text)
+{
+    static const QRegularExpression url(uR"(url\(\s*['"]?\s*([^)'"]*))"_s,
+                                        QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatchIterator it = url.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (!m.capturedView(1).startsWith(u'#'))
+            return m.captured(1);
+    }
+    return std::nullopt;
+}
+
+// What stops `svg` from being a layer: not a whole SVG document (well-formed XML whose root is
+// <svg>), or a reference to anything outside it. A layer is drawn from its own text alone: links
+// ("href", "xlink:href"), url(…) and style-sheet imports may name only a "#name" inside it, and a
+// document type (with its entities), an entity reference or a processing instruction is refused,
+// since each can bring in another file. Empty when it is a good layer.
+QString svgProblem(const QByteArray &svg, const QString &where)
+{
+    const auto outside = [&where](QStringView reference) {
+        return u"a parte “%1” do desenho usa algo de fora do arquivo de personagem (“%2”): "
+               u"o desenho deve estar todo nele"_s.arg(where, shownReference(reference));
+    };
+    const auto invalid = [&where] {
+        return u"a parte “%1” do desenho não é um SVG válido"_s.arg(where);
+    };
+    QXmlStreamReader xml(svg);
+    bool root = true;
+    bool inStyle = false;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::DTD: return outside(xml.text().trimmed());
+        case QXmlStreamReader::EntityReference: return outside(u'&' + xml.name().toString() + u';');
+        case QXmlStreamReader::ProcessingInstruction:
+            return outside(u"<?"_s + xml.processingInstructionTarget().toString());
+        case QXmlStreamReader::StartElement: {
+            if (root && xml.name() != u"svg")
+                return invalid();
+            root = false;
+            inStyle = xml.name() == u"style";
+            // A picture's link names a file to Qt SVG even when it starts with '#'.
+            const bool picture = xml.name() == u"image";
+            for (const QXmlStreamAttribute &a : xml.attributes()) {
+                if (a.name() == u"href" && (picture || !a.value().startsWith(u'#')))
+                    return outside(a.value());
+                if (const auto url = outsideUrl(a.value()))
+                    return outside(*url);
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement: inStyle = false; break;
+        case QXmlStreamReader::Characters:
+            if (inStyle) {
+                if (const auto url = outsideUrl(xml.text()))
+                    return outside(*url);
+                if (xml.text().contains(u"@import"_s, Qt::CaseInsensitive))
+                    return outside(u"@import"_s);
+            }
+            break;
+        default: break;
+        }
+    }
+    return xml.hasError() || root ? invalid() : QString();
+}
+
+// An SVG layer: a string holding a whole SVG document.
+QByteArray svgLayer(const QJsonObject &object, const QString &key, const QString &where,
+                    bool required, QString &error)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() && !required)
+        return {};
+    if (!value.isString() || value.toString().isEmpty()) {
+        error = u"falta a parte “%1” do desenho"_s.arg(where);
+        return {};
+    }
+    QByteArray svg = value.toString().toUtf8();
+    error = svgProblem(svg, where);
+    if (!error.isEmpty())
+        return {};
+    return svg;
+}
+
+int voiceSetting(const QJsonObject &voice, const QString &key, int max, const QString &id, QString &error)
+{
+    const QJsonValue v = voice.value(key);
+    if (v.isUndefined())
+        return 0;
+    const int n = v.toInt(-1);
+    if (!v.isDouble() || n < 1 || n > max)
+        error = u"o valor “voice.%1” do personagem “%2” não é um número entre 1 e %3"_s.arg(key, id).arg(
+                max);
+    return n;
+}
+
+bool readCharacter(const QJsonObject &c, CharacterArt &art, QString &error)
+{
+    art.id = c.value("id"_L1).toString();
+    if (art.id.isEmpty()) {
+        error = u"um personagem não tem “id”"_s;
+        return false;
+    }
+    art.name = c.value("name"_L1).toString(art.id);
+    const int w = c.value("width"_L1).toInt(0), h = c.value("height"_L1).toInt(0);
+    if (w < 16 || h < 16 || w > 2000 || h > 2000) {
+        error = u"o tamanho (“width”, “height”) do personagem “%1” falta ou não serve"_s.arg(art.id);
+        return false;
+    }
+    art.size = QSize(w, h);
+
+    const QJsonObject voice = c.value("voice"_L1).toObject();
+    art.voice.rate = voiceSetting(voice, u"rate"_s, 450, art.id, error);
+    art.voice.pitch = voiceSetting(voice, u"pitch"_s, 100, art.id, error);
+    art.voice.range = voiceSetting(voice, u"range"_s, 100, art.id, error);
+    if (!error.isEmpty())
+        return false;
+
+    const QString prefix = art.id + u'.';
+    art.body = svgLayer(c, u"body"_s, prefix + u"body"_s, true, error);
+    if (!error.isEmpty())
+        return false;
+    const QJsonObject eyes = c.value("eyes"_L1).toObject();
+    art.eyesOpen = svgLayer(eyes, u"open"_s, prefix + u"eyes.open"_s, true, error);
+    if (error.isEmpty())
+        art.eyesClosed = svgLayer(eyes, u"closed"_s, prefix + u"eyes.closed"_s, true, error);
+    if (error.isEmpty())
+        art.eyesHalf = svgLayer(eyes, u"half"_s, prefix + u"eyes.half"_s, false, error);
+    if (!error.isEmpty())
+        return false;
+    const QJsonObject mouths = c.value("mouths"_L1).toObject();
+    for (int i = 0; i < visemeCount; ++i) {
+        const QString name = QString::fromUtf16(visemeNames[i]);
+        art.mouths[i] = svgLayer(mouths, name, prefix + u"mouths."_s + name, true, error);
+        if (!error.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString visemeName(Viseme viseme)
+{
+    return QString::fromUtf16(visemeNames[int(viseme)]);
+}
+
+const CharacterArt *CharacterFile::find(const QString &id) const
+{
+    for (const CharacterArt &c : characters)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+CharacterFileResult parseCharacterFile(const QByteArray &data)
+{
+    CharacterFileResult result;
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        result.error =
+                u"o conteúdo não é JSON válido (%1, na posição %2)"_s.arg(parseError.errorString())
+                        .arg(parseError.offset);
+        return result;
+    }
+    const QJsonObject root = doc.object();
+    if (!doc.isObject() || root.value("format"_L1).toString() != formatName) {
+        result.error = u"não é um arquivo de personagem (falta “\"format\": \"%1\"”)"_s.arg(formatName);
+        return result;
+    }
+    if (root.value("version"_L1).toInt(0) != formatVersion) {
+        result.error = u"a versão do formato não é %1"_s.arg(formatVersion);
+        return result;
+    }
+    const QJsonArray characters = root.value("characters"_L1).toArray();
+    if (characters.isEmpty()) {
+        result.error = u"não contém nenhum personagem"_s;
+        return result;
+    }
+    for (const auto &v : characters) {
+        CharacterArt art;
+        if (!readCharacter(v.toObject(), art, result.error)) {
+            result.file.characters.clear();
+            return result;
+        }
+        if (result.file.find(art.id)) {
+            result.error = u"o personagem “%1” aparece duas vezes"_s.arg(art.id);
+            result.file.characters.clear();
+            return result;
+        }
+        result.file.characters.append(std::move(art));
+    }
+    return result;
+}
+
+CharacterFileResult readCharacterFile(const QString &path)
+{
+    // A character file is a few kilobytes (ours: 8 kB); anything far bigger is not one.
+    constexpr qint64 maxSize = 16 * 1024 * 1024;
+    DataFile file = readDataFile(path, maxSize);
+    if (file.ok())
+        return parseCharacterFile(file.data);
+    CharacterFileResult result;
+    switch (file.fault) {
+    case DataFile::None: break;
+    case DataFile::Missing: result.error = u"o arquivo não foi encontrado"_s; break;
+    case DataFile::DanglingLink:
+        result.error = u"o arquivo é um link simbólico para algo que não existe"_s;
+        break;
+    case DataFile::NotAFile:
+        switch (file.kind) {
+        case DataFile::Folder: result.error = u"não é um arquivo, é uma pasta"_s; break;
+        case DataFile::Fifo: result.error = u"não é um arquivo comum (é um FIFO)"_s; break;
+        case DataFile::Device: result.error = u"não é um arquivo comum (é um dispositivo)"_s; break;
+        case DataFile::Socket: result.error = u"não é um arquivo comum (é um socket)"_s; break;
+        }
+        break;
+    case DataFile::TooBig:
+        result.error =
+                u"o arquivo é grande demais para ser um arquivo de personagem (mais de %1 MiB)"_s.arg(
+                        maxSize / (1024 * 1024));
+        break;
+    case DataFile::Unreadable:
+        result.error = u"o arquivo não pode ser lido (%1)"_s.arg(file.detail);
+        break;
+    }
+    return result;
+}
+
+QString builtInCharacterFolder()
+{
+    return u":/bolachim/character"_s;
+}
+
+QStringList defaultCharacterFolders()
+{
+    return programDataFolders();
+}
+
+LoadKeyResolution resolveLoadKey(const QString &key, const QStringList &folders)
+{
+    LoadKeyResolution r;
+    QStringList places = folders;
+    places.append(builtInCharacterFolder());
+    for (const QString &folder : std::as_const(places)) {
+        if (folder.isEmpty())
+            continue;
+        const QString candidate = QDir(folder).filePath(key);
+        r.searched.append(candidate);
+        // Whatever is there under that name is the character file: a folder, a FIFO or a dangling
+        // link there is reported as broken rather than passed over for the next place.
+        const QFileInfo entry(candidate);
+        if (entry.exists() || entry.isSymLink()) {
+            r.path = candidate;
+            break;
+        }
+    }
+    return r;
+}
+
+} // namespace speech

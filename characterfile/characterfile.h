@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The character file (".acs"): what a character looks like and how it sounds, and where a load key
+// is found. The format is ours and is described in assets/character/FORMAT.md: one JSON document
+// holding, for each character, its id and name, its size on screen, its voice settings and its art
+// as SVG layers (body, eyes open/half/closed, one mouth per viseme).
+//
+// Reading a file is pure: the result is the characters or a description of what is wrong, in the
+// words the child's parents read in the message box. Nothing here shows anything or ends anything.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace speech {
+
+// Mouth shapes, one per group of sounds that look alike on the lips.
+enum class Viseme {
+    Rest, // "rest": not speaking, a smile
+    Closed, // "mbp": lips together (p, b, m) and short pauses
+    Open, // "ah": a, ã
+    Wide, // "ee": e, é, i
+    Round, // "oh": o, ó
+    Narrow, // "oo": u, w
+    LipBite, // "fv": f, v
+    Other, // "etc": the other consonants
+};
+inline constexpr int visemeCount = 8;
+// The name of a mouth shape in the character file.
+QString visemeName(Viseme viseme);
+
+// How a character's voice sounds; 0 leaves espeak-ng's own value.
+struct VoiceSettings
+{
+    int rate = 0; // words per minute
+    int pitch = 0; // 0 to 100
+    int range = 0; // 0 to 100
+};
+
+struct CharacterArt
+{
+    QString id;
+    QString name;
+    QSize size; // on screen, pixels at 96 dots per inch
+    VoiceSettings voice;
+    // SVG documents, all with the same view box, drawn in this order: body, mouth, eyes.
+    QByteArray body;
+    QByteArray eyesOpen, eyesHalf, eyesClosed; // eyesHalf may be empty
+    std::array<QByteArray, visemeCount> mouths;
+};
+
+struct CharacterFile
+{
+    QList<CharacterArt> characters;
+    const CharacterArt *find(const QString &id) const;
+};
+
+// A file read, or what is wrong with it.
+struct CharacterFileResult
+{
+    CharacterFile file;
+    QString error; // empty when the file is good
+    bool ok() const { return error.isEmpty(); }
+};
+
+CharacterFileResult parseCharacterFile(const QByteArray &data);
+CharacterFileResult readCharacterFile(const QString &path);
+
+// Where a load key was found, and everywhere it was looked for.
+struct LoadKeyResolution
+{
+    QString path; // empty when not found
+    QStringList searched;
+};
+
+// The copy of the character files built into the program.
+QString builtInCharacterFolder();
+// The program's own folder, then the installed data folder.
+QStringList defaultCharacterFolders();
+// Looks for `key` in each of `folders`, then in the built-in copy.
+LoadKeyResolution resolveLoadKey(const QString &key, const QStringList &folders);
+
+} // namespace speech
