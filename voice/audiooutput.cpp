@@ -251,8 +251,8 @@ struct AudioOutput::Private
         cur = Playing{};
     }
 
-    // A playback stream at `rate`, connecting, with its callbacks set; null (and the context's error
-    // set) when the server refused it.
+    // A playback stream at `rate`, connecting, with its callbacks set; null (and the context's
+    // error set) when the server refused it.
     pa_stream *newStream(int rate, bool corked)
     {
         const pa_sample_spec format{ PA_SAMPLE_S16LE, uint32_t(rate), 1 };
@@ -492,8 +492,7 @@ struct AudioOutput::Private
         d->listener.audioFinished(seq);
     }
 
-    static void onSpareTimer(pa_mainloop_api *, pa_time_event *, const struct timeval *,
-                             void *userdata)
+    static void onSpareTimer(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *userdata)
     {
         auto *d = static_cast<Private *>(userdata);
         d->api->time_free(d->spareTimer);
