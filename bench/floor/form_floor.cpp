@@ -20,6 +20,9 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <espeak-ng/speak_lib.h>
+#include <pulse/simple.h>
+
 #include <dlfcn.h>
 
 #include <cstdint>
@@ -51,47 +54,36 @@ void sayOneSentence()
     void *pulse = dlopen("libpulse-simple.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!espeak || !pulse)
         return;
-    using Callback = int (*)(short *, int, void *);
+    // The libraries' own headers give the types; the functions come from dlopen.
     auto initialize =
-            reinterpret_cast<int (*)(int, int, const char *, int)>(dlsym(espeak, "espeak_Initialize"));
-    auto setCallback = reinterpret_cast<void (*)(Callback)>(dlsym(espeak, "espeak_SetSynthCallback"));
-    auto setVoice = reinterpret_cast<int (*)(const char *)>(dlsym(espeak, "espeak_SetVoiceByName"));
-    auto synth = reinterpret_cast<int (*)(const void *, size_t, unsigned, int, unsigned, unsigned,
-                                          unsigned *, void *)>(dlsym(espeak, "espeak_Synth"));
-    struct Spec
-    {
-        int format;
-        uint32_t rate;
-        uint8_t channels;
-    };
-    auto open = reinterpret_cast<void *(*)(const char *, const char *, int, const char *, const char *,
-                                           const Spec *, const void *, const void *, int *)>(
-            dlsym(pulse, "pa_simple_new"));
-    auto write = reinterpret_cast<int (*)(void *, const void *, size_t, int *)>(
-            dlsym(pulse, "pa_simple_write"));
-    auto drain = reinterpret_cast<int (*)(void *, int *)>(dlsym(pulse, "pa_simple_drain"));
-    auto close = reinterpret_cast<void (*)(void *)>(dlsym(pulse, "pa_simple_free"));
+            reinterpret_cast<decltype(&espeak_Initialize)>(dlsym(espeak, "espeak_Initialize"));
+    auto setCallback = reinterpret_cast<decltype(&espeak_SetSynthCallback)>(
+            dlsym(espeak, "espeak_SetSynthCallback"));
+    auto setVoice =
+            reinterpret_cast<decltype(&espeak_SetVoiceByName)>(dlsym(espeak, "espeak_SetVoiceByName"));
+    auto synth = reinterpret_cast<decltype(&espeak_Synth)>(dlsym(espeak, "espeak_Synth"));
+    auto open = reinterpret_cast<decltype(&pa_simple_new)>(dlsym(pulse, "pa_simple_new"));
+    auto write = reinterpret_cast<decltype(&pa_simple_write)>(dlsym(pulse, "pa_simple_write"));
+    auto drain = reinterpret_cast<decltype(&pa_simple_drain)>(dlsym(pulse, "pa_simple_drain"));
+    auto close = reinterpret_cast<decltype(&pa_simple_free)>(dlsym(pulse, "pa_simple_free"));
     if (!initialize || !setCallback || !setVoice || !synth || !open || !write || !drain || !close)
         return;
-    // AUDIO_OUTPUT_SYNCHRONOUS (2), 100 ms buffers, espeakINITIALIZE_DONT_EXIT (0x8000).
-    const int rate = initialize(2, 100, nullptr, 0x8000);
+    const int rate = initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0)
         return;
     static std::vector<short> pcm;
-    setCallback([](short *samples, int count, void *) {
+    setCallback([](short *samples, int count, espeak_EVENT *) {
         if (samples)
             pcm.insert(pcm.end(), samples, samples + count);
         return 0;
     });
     setVoice("pt-br");
     const char text[] = "Olá Ana. Eu sou o Bolachim.";
-    // POS_CHARACTER (1), espeakCHARS_UTF8 (1).
-    synth(text, sizeof text, 0, 1, 0, 1, nullptr, nullptr);
-    const Spec spec{ 3 /* PA_SAMPLE_S16LE */, uint32_t(rate), 1 };
+    synth(text, sizeof text, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+    const pa_sample_spec format{ PA_SAMPLE_S16LE, uint32_t(rate), 1 };
     int error = 0;
-    // PA_STREAM_PLAYBACK (1)
-    void *stream =
-            open(nullptr, "bench_form_floor", 1, nullptr, "voice", &spec, nullptr, nullptr, &error);
+    pa_simple *stream = open(nullptr, "bench_form_floor", PA_STREAM_PLAYBACK, nullptr, "voice",
+                             &format, nullptr, nullptr, &error);
     if (!stream)
         return;
     write(stream, pcm.data(), pcm.size() * sizeof(short), &error);
