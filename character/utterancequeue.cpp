@@ -197,9 +197,6 @@ qint64 UtteranceQueue::positionMs() const
 
 void UtteranceQueue::goSilent(qint64 fromMs)
 {
-    // The balloon comes up when the utterance begins: with its sound, or with its silent clock.
-    if (current->mode == Utterance::Mode::Waiting)
-        display.started(*current);
     current->mode = Utterance::Mode::Silent;
     current->silentZeroMs = currentClock().steadyMs() - fromMs;
 }
@@ -227,6 +224,7 @@ void UtteranceQueue::startNext()
 
     qCDebug(lcSpeech).noquote() << "utterance start:" << jsonString(r.text);
     lastSaid = r;
+    display.started(*current);
     const QString text = r.text;
     Q_EMIT q.utteranceStarted(text);
     tick();
@@ -285,8 +283,7 @@ void UtteranceQueue::tick()
         return;
     }
 
-    // Until it begins, what is on view is the last utterance's.
-    int next = c.mode == Utterance::Mode::Waiting ? -1 : display.update(c, pos);
+    int next = display.update(c, pos);
     if (next < 0) {
         // Nothing on view to keep up with: only the end matters.
         if (c.mode == Utterance::Mode::Silent) {
@@ -365,7 +362,6 @@ void UtteranceQueue::onAudioPlaying(quint64 seq, qint64 ns)
         return;
     current->mode = Utterance::Mode::Audio;
     current->playing.start();
-    display.started(*current);
     if (firstAudioProbe)
         firstAudioProbe(current->request.text, current->request.speakNs, ns);
     tick();

@@ -45,6 +45,9 @@ constexpr pa_usec_t connectTimeoutUs = 1'500'000;
 // until it shows the sound begun, often while it starts, then seldom; in between playedUs() runs on
 // from the last reading by the steady clock.
 constexpr pa_usec_t beginningIntervalUs = 4'000;
+// The longest a server is believed when it says how long until the sound is heard (Bluetooth
+// headphones take about 200 ms); the null sink of a PulseAudio with no other stream says seconds.
+constexpr pa_usec_t longestLatencyUs = 300'000;
 constexpr pa_usec_t firstPositionIntervalUs = 10'000;
 constexpr pa_usec_t positionIntervalUs = 500'000;
 constexpr int firstPositionReadings = 6;
@@ -101,6 +104,7 @@ struct AudioOutput::Private
         bool ended = false;
         bool started = false; // some PCM was handed over
         qint64 startedNs = 0;
+        pa_usec_t handedAtUs = 0; // the same on libpulse's clock
         bool heard = false; // the server's clock began: audioPlaying was reported
         qint64 firstTakeUs = 0; // PipeWire: what it took in its first cycle
         qint64 aheadUs = 0; // PipeWire: how far its clock runs ahead of the sound
@@ -149,13 +153,19 @@ struct AudioOutput::Private
         // The mouth and the balloon start with the sound, not with the PCM handed over, however long
         // the server takes to play it.
         if (!cur.heard) {
-            if (!cur.heardAtUs)
+            // Each reading tells anew (a server's latency may change as the stream starts), but
+            // PipeWire's once it has taken the second block (see whenHeard).
+            if (!cur.heardAtUs || !pipeWire)
                 cur.heardAtUs = whenHeard();
+            pa_usec_t due = cur.heardAtUs;
+            if (cur.started) // a latency beyond any device's is not believed
+                due = qMin(due ? due : ~pa_usec_t(0), cur.handedAtUs + longestLatencyUs);
             const pa_usec_t now = pa_rtclock_now();
-            if (!cur.heardAtUs || now < cur.heardAtUs) {
+            if (!due || now < due) {
                 if (cur.positionTimer)
                     pa_context_rttime_restart(context, cur.positionTimer,
-                                              cur.heardAtUs ? cur.heardAtUs : now + beginningIntervalUs);
+                                              due ? qMin(due, now + beginningIntervalUs)
+                                                  : now + beginningIntervalUs);
                 return;
             }
             heard();
@@ -421,6 +431,7 @@ struct AudioOutput::Private
                 if (!cur.started) {
                     cur.started = true;
                     cur.startedNs = steadyNs();
+                    cur.handedAtUs = pa_rtclock_now();
                 }
                 // Keep the buffer from growing with what has been handed over already.
                 if (cur.written > 256 * 1024) {
