@@ -45,8 +45,8 @@ constexpr pa_usec_t connectTimeoutUs = 1'500'000;
 // until it shows the sound begun, often while it starts, then seldom; in between playedUs() runs on
 // from the last reading by the steady clock.
 constexpr pa_usec_t beginningIntervalUs = 4'000;
-// The longest a server is believed when it says how long until the sound is heard (Bluetooth
-// headphones take about 200 ms); the null sink of a PulseAudio with no other stream says seconds.
+// The longest a server's sound is waited for once it has the PCM (Bluetooth headphones take about
+// 200 ms): PulseAudio's null sink, with no other stream, may take nothing for two seconds.
 constexpr pa_usec_t longestLatencyUs = 300'000;
 constexpr pa_usec_t firstPositionIntervalUs = 10'000;
 constexpr pa_usec_t positionIntervalUs = 500'000;
@@ -150,15 +150,17 @@ struct AudioOutput::Private
         pa_usec_t t = 0;
         if (!cur.stream || pa_stream_get_time(cur.stream, &t) < 0)
             return;
-        // The mouth and the balloon start with the sound, not with the PCM handed over, however long
-        // the server takes to play it.
+        // The mouth and the balloon start with the sound, not with the PCM handed over, however
+        // long the server takes to play it.
         if (!cur.heard) {
             // Each reading tells anew (a server's latency may change as the stream starts), but
             // PipeWire's once it has taken the second block (see whenHeard).
             if (!cur.heardAtUs || !pipeWire)
                 cur.heardAtUs = whenHeard();
             pa_usec_t due = cur.heardAtUs;
-            if (cur.started) // a latency beyond any device's is not believed
+            // A latency beyond any device's is not believed, but a device that sleeps is waited for
+            // (the utterance queue goes on without it if it does not wake).
+            if (cur.started && !pa_stream_is_suspended(cur.stream))
                 due = qMin(due ? due : ~pa_usec_t(0), cur.handedAtUs + longestLatencyUs);
             const pa_usec_t now = pa_rtclock_now();
             if (!due || now < due) {
