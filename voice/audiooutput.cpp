@@ -170,9 +170,10 @@ struct AudioOutput::Private
                                                   : now + beginningIntervalUs);
                 return;
             }
-            heard();
         }
         setPosition(qMax<qint64>(0, qint64(t) - cur.aheadUs), running);
+        if (!cur.heard)
+            heard();
     }
     // When the current utterance's first sample will be heard (pa_rtclock time), by the last timing
     // reading; 0 while it cannot tell yet. The server has taken so much of it, and its device plays
