@@ -35,9 +35,9 @@ std::optional<int> prepareDisplay(int argc, char *argv[])
     // (fontconfig reads it once per process, whichever thread asks first).
     QThreadPool::globalInstance()->start([] { FcInit(); });
     // Qt's painting splits each large fill into parts painted on the global pool's threads, up to
-    // one thread per core, each kept for half a minute with its stack and memory arena. The
-    // character's pictures, the program's only such fills, are drawn once: one thread paints them
-    // as well.
+    // one thread per core, each kept for half a minute with its stack and memory arena. Here such
+    // fills are few (the character's pictures, drawn once when it first appears): one thread
+    // paints them as well.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
 
     // Without a display Qt would abort in the application's constructor: the program says so
