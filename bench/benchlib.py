@@ -27,6 +27,8 @@ PROGRAM = os.path.join(BUILD, "bin", "bolachim")
 BARE = os.path.join(BUILD, "bin", "bench_bare_window")
 # The program's own forms shown by bare Qt (bench/floor): the floors of start-up, memory and input.
 FLOOR = os.path.join(BUILD, "bin", "bench_form_floor")
+# The same with the character, its words and the name box on view, by bare Qt: memory's second floor.
+STAGE_FLOOR = os.path.join(BUILD, "bin", "bench_stage_floor")
 
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import headless  # noqa: E402,F401

@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <optional>
@@ -42,16 +41,31 @@ QString shownReference(QStringView reference)
 }
 
 // The first reference in an attribute's value or a style sheet that leads out of the layer:
-// anything in url(…) but a "#name" of the same drawing.
+// anything in url(…) but a "#name" of the same drawing. Read by hand rather than with a regular
+// expression: the pattern engine and its compiled code would stay in memory for the whole run.
 std::optional<QString> outsideUrl(QStringView text)
 {
-    static const QRegularExpression url(uR"(url\(\s*['"]?\s*([^)'"]*))"_s,
-                                        QRegularExpression::CaseInsensitiveOption);
-    QRegularExpressionMatchIterator it = url.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        if (!m.capturedView(1).startsWith(u'#'))
-            return m.captured(1);
+    const auto isBlank = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v';
+    };
+    const auto skipBlanks = [&](qsizetype i) {
+        while (i < text.size() && isBlank(text[i]))
+            ++i;
+        return i;
+    };
+    constexpr QStringView opening = u"url(";
+    for (qsizetype at = text.indexOf(opening, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(opening, at, Qt::CaseInsensitive)) {
+        qsizetype i = skipBlanks(at + opening.size());
+        if (i < text.size() && (text[i] == u'\'' || text[i] == u'"'))
+            i = skipBlanks(i + 1);
+        const qsizetype start = i;
+        while (i < text.size() && text[i] != u')' && text[i] != u'\'' && text[i] != u'"')
+            ++i;
+        const QStringView reference = text.sliced(start, i - start);
+        if (!reference.startsWith(u'#'))
+            return reference.toString();
+        at = i;
     }
     return std::nullopt;
 }

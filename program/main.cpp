@@ -21,6 +21,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <malloc.h>
+
 namespace {
 
 // Before the display is opened: whether there is one to open, and how Qt is to use it (the
@@ -32,6 +34,11 @@ std::optional<int> prepareDisplay(int argc, char *argv[])
     // thread while Qt connects to the display, it is there when the window's widgets are built
     // (fontconfig reads it once per process, whichever thread asks first).
     QThreadPool::globalInstance()->start([] { FcInit(); });
+    // Qt's painting splits each large fill into parts painted on the global pool's threads, up to
+    // one thread per core, each kept for half a minute with its stack and memory arena. Here such
+    // fills are few (the character's pictures, drawn once when it first appears): one thread
+    // paints them as well.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 
     // Without a display Qt would abort in the application's constructor: the program says so
     // itself and ends. Windows are placed at fixed positions, which Wayland does not allow: X11
@@ -101,6 +108,10 @@ int main(int argc, char *argv[])
     TextCursorRest textCursorRest;
 
     speech::Stage stage(stageOptions());
+    // When the character falls silent, what the C library keeps free for later is given back to
+    // the system: start-up's drafts (the character's pictures, the character file as read, the
+    // font set-up) and a sentence's work would otherwise stay with the program for the whole run.
+    QObject::connect(&stage, &speech::Stage::utteranceFinished, &stage, [] { malloc_trim(0); });
     Screens screens;
     addPracticeScreens(screens, stage);
     addCalculatorScreen(screens, stage);

@@ -8,6 +8,11 @@
 //                                 plays it on the sound server
 //   bench_form_floor --calc       the calculator form; a click on "7" appends a 7 to the display
 //                                 (a plain label), printing both rectangles for the benchmark
+//   bench_stage_floor [--voice]   (the same source, built with Qt SVG) the addition form and the
+//                                 rest of what is on view at start-up, by bare Qt: the character's
+//                                 art (its own SVG layers, drawn by Qt SVG) in a window cut to
+//                                 its outline, its words in another, and Qt's input dialog asking
+//                                 for the name in Portuguese
 // "--at X,Y" puts the window elsewhere, so that it can stand beside the program. The window's title
 // is the form's, after "Floor: ".
 #include "ui_FrmCalcular.h"
@@ -20,12 +25,23 @@
 #include <QVariant>
 #include <QWidget>
 
+#ifdef FLOOR_STAGE
+#include <QBitmap>
+#include <QInputDialog>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTranslator>
+#endif
+
 #include <espeak-ng/speak_lib.h>
 #include <pulse/simple.h>
 
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -91,6 +107,69 @@ void sayOneSentence()
     close(stream);
 }
 
+#ifdef FLOOR_STAGE
+// The character as it first stands beside the form: the body, open eyes and the mouth at rest, drawn
+// once by Qt SVG from the character's own layers into one picture, in a window cut to its outline.
+QWidget *showCharacter(QPoint place)
+{
+    constexpr QSize size(150, 150);
+    QImage art(size, QImage::Format_ARGB32_Premultiplied);
+    art.fill(Qt::transparent);
+    QPainter p(&art);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const char *layer : { "body", "eyes-open", "mouth-rest" })
+        QSvgRenderer(QStringLiteral(CHARACTER_ART "/%1.svg").arg(QLatin1String(layer)))
+                .render(&p, QRectF(QPointF(0, 0), size));
+    p.end();
+    auto *window = new QLabel;
+    window->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                           | Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint);
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setWindowTitle(QStringLiteral("Floor: character"));
+    window->setPixmap(QPixmap::fromImage(art));
+    window->setGeometry(QRect(place, size));
+    window->setMask(QBitmap::fromImage(art.createAlphaMask()));
+    window->show();
+    return window;
+}
+
+// The character's words: the sentence in the balloon's font, in a plain window above the character.
+QWidget *showWords(QPoint place)
+{
+    auto *words = new QLabel(QStringLiteral("Qual o seu nome?"));
+    words->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
+    words->setAttribute(Qt::WA_ShowWithoutActivating);
+    words->setWindowTitle(QStringLiteral("Floor: words"));
+    QFont font = words->font();
+    font.setPixelSize(17);
+    font.setWeight(QFont::DemiBold);
+    words->setFont(font);
+    words->setMargin(8);
+    words->adjustSize();
+    words->move(place);
+    words->show();
+    return words;
+}
+
+// What the program shows beside its first window: the character, its words, and the name asked
+// for as QInputDialog::getText asks, with no prompt, in Portuguese.
+void showStage(QWidget *form, std::unique_ptr<QWidget> &character, std::unique_ptr<QWidget> &words)
+{
+    const QPoint beside = form->frameGeometry().topRight() + QPoint(40, 150);
+    character.reset(showCharacter(beside));
+    words.reset(showWords(beside + QPoint(30, -65)));
+    auto *name = new QInputDialog(form);
+    name->setWindowTitle(QStringLiteral("Floor: name"));
+    name->setLabelText(QString());
+    name->setTextEchoMode(QLineEdit::Normal);
+    name->setOkButtonText(QStringLiteral("OK"));
+    name->setCancelButtonText(QStringLiteral("Cancelar"));
+    name->setAttribute(Qt::WA_DeleteOnClose);
+    name->open();
+}
+#endif
+
 QPoint at(const QStringList &args, QPoint fallback)
 {
     if (const qsizetype i = args.indexOf(QStringLiteral("--at")); i >= 0 && i + 1 < args.size()) {
@@ -107,6 +186,12 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("bench_form_floor"));
+#ifdef FLOOR_STAGE
+    QTranslator qt;
+    if (qt.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qt"),
+                QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qt);
+#endif
     const QStringList args = QApplication::arguments();
 
     QWidget window;
@@ -142,6 +227,10 @@ int main(int argc, char *argv[])
     std::thread voice;
     if (args.contains(QStringLiteral("--voice")))
         QTimer::singleShot(0, &app, [&voice] { voice = std::thread(sayOneSentence); });
+#ifdef FLOOR_STAGE
+    std::unique_ptr<QWidget> character, words;
+    QTimer::singleShot(0, &window, [&] { showStage(&window, character, words); });
+#endif
     const int status = QApplication::exec();
     if (voice.joinable())
         voice.join();

@@ -171,6 +171,9 @@ private Q_SLOTS:
         QTest::newRow("a paint from a URL in a style attribute")
                 << u"<rect style=\"fill: URL( 'file:///tmp/p.svg#g' )\"/>"_s
                 << u"file:///tmp/p.svg#g"_s;
+        QTest::newRow("a paint from a file after one of the drawing's own")
+                << u"<style>rect { fill: url(#g); stroke: url(\"x.svg#h\") }</style>"_s
+                << u"x.svg#h"_s;
         QTest::newRow("a style sheet importing a file")
                 << u"<style>@import \"more.css\";</style>"_s << u"@import"_s;
         QTest::newRow("a style sheet painting from a file")
