@@ -12,8 +12,9 @@ class Stage;
 
 struct StageDiagnostics
 {
-    // Called on the stage's thread when the first PCM of an utterance has been handed to the
-    // sound server, with the steady-clock times (nanoseconds) of its Speak call and of that moment.
+    // Called on the stage's thread when an utterance's sound has begun to play, with the
+    // steady-clock times (nanoseconds) of its Speak call and of its first PCM handed to the sound
+    // server.
     using FirstAudio = std::function<void(const QString &text, qint64 speakNs, qint64 audioNs)>;
     static void setFirstAudioProbe(Stage &stage, FirstAudio probe);
     // Ends the utterance being spoken now, as if it had been said.

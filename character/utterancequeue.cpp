@@ -197,6 +197,9 @@ qint64 UtteranceQueue::positionMs() const
 
 void UtteranceQueue::goSilent(qint64 fromMs)
 {
+    // The balloon comes up when the utterance begins: with its sound, or with its silent clock.
+    if (current->mode == Utterance::Mode::Waiting)
+        display.started(*current);
     current->mode = Utterance::Mode::Silent;
     current->silentZeroMs = currentClock().steadyMs() - fromMs;
 }
@@ -224,7 +227,6 @@ void UtteranceQueue::startNext()
 
     qCDebug(lcSpeech).noquote() << "utterance start:" << jsonString(r.text);
     lastSaid = r;
-    display.started(*current);
     const QString text = r.text;
     Q_EMIT q.utteranceStarted(text);
     tick();
@@ -283,7 +285,8 @@ void UtteranceQueue::tick()
         return;
     }
 
-    int next = display.update(c, pos);
+    // Until it begins, what is on view is the last utterance's.
+    int next = c.mode == Utterance::Mode::Waiting ? -1 : display.update(c, pos);
     if (next < 0) {
         // Nothing on view to keep up with: only the end matters.
         if (c.mode == Utterance::Mode::Silent) {
@@ -362,6 +365,7 @@ void UtteranceQueue::onAudioPlaying(quint64 seq, qint64 ns)
         return;
     current->mode = Utterance::Mode::Audio;
     current->playing.start();
+    display.started(*current);
     if (firstAudioProbe)
         firstAudioProbe(current->request.text, current->request.speakNs, ns);
     tick();

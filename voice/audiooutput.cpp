@@ -41,8 +41,13 @@ constexpr pa_usec_t spareKeptUs = 20'000'000;
 // A server that has not answered by then is treated as absent for this utterance, and is tried
 // again in the background as ServerBackoff says, with no utterance waiting for it.
 constexpr pa_usec_t connectTimeoutUs = 1'500'000;
-// How often the playback clock is asked for (a round trip to the server): often while the sound
-// starts, then seldom; in between playedUs() runs on from the last reading by the steady clock.
+// How often the playback clock is asked for (a round trip to the server): every few milliseconds
+// until it shows the sound begun, often while it starts, then seldom; in between playedUs() runs on
+// from the last reading by the steady clock.
+constexpr pa_usec_t beginningIntervalUs = 4'000;
+// The longest a server's sound is waited for once it has the PCM (Bluetooth headphones take about
+// 200 ms): PulseAudio's null sink, with no other stream, may take nothing for two seconds.
+constexpr pa_usec_t longestLatencyUs = 300'000;
 constexpr pa_usec_t firstPositionIntervalUs = 10'000;
 constexpr pa_usec_t positionIntervalUs = 500'000;
 constexpr int firstPositionReadings = 6;
@@ -82,7 +87,7 @@ struct AudioOutput::Private
     State state = State::Unknown;
 
     // The stream kept ready for the next utterance (connected corked), and when to let it go.
-    bool keepsSpare = false; // the server is PipeWire
+    bool pipeWire = false; // the server is PipeWire: a spare is kept, its clock is read apart
     pa_stream *spare = nullptr;
     int spareRate = 0;
     pa_time_event *spareTimer = nullptr;
@@ -97,7 +102,13 @@ struct AudioOutput::Private
         qint64 writtenBytes = 0; // all of the utterance handed over so far
         int positionReadings = 0;
         bool ended = false;
-        bool started = false;
+        bool started = false; // some PCM was handed over
+        qint64 startedNs = 0;
+        pa_usec_t handedAtUs = 0; // the same on libpulse's clock
+        bool heard = false; // the server's clock began: audioPlaying was reported
+        qint64 firstTakeUs = 0; // PipeWire: what it took in its first cycle
+        qint64 aheadUs = 0; // PipeWire: how far its clock runs ahead of the sound
+        pa_usec_t heardAtUs = 0; // when the sound will be heard, once a timing reading tells
         bool corked = false; // taken from the spare before it was ready: uncorked once it is
         pa_stream *stream = nullptr;
         pa_operation *drain = nullptr;
@@ -137,8 +148,62 @@ struct AudioOutput::Private
     void readPosition(bool running)
     {
         pa_usec_t t = 0;
-        if (cur.stream && pa_stream_get_time(cur.stream, &t) >= 0)
-            setPosition(qint64(t), running);
+        if (!cur.stream || pa_stream_get_time(cur.stream, &t) < 0)
+            return;
+        // The mouth and the balloon start with the sound, not with the PCM handed over, however
+        // long the server takes to play it.
+        if (!cur.heard) {
+            // Each reading tells anew (a server's latency may change as the stream starts), but
+            // PipeWire's once it has taken the second block (see whenHeard).
+            if (!cur.heardAtUs || !pipeWire)
+                cur.heardAtUs = whenHeard();
+            pa_usec_t due = cur.heardAtUs;
+            // A latency beyond any device's is not believed, but a device that sleeps is waited for
+            // (the utterance queue goes on without it if it does not wake).
+            if (cur.started && !pa_stream_is_suspended(cur.stream))
+                due = qMin(due ? due : ~pa_usec_t(0), cur.handedAtUs + longestLatencyUs);
+            const pa_usec_t now = pa_rtclock_now();
+            if (!due || now < due) {
+                if (cur.positionTimer)
+                    pa_context_rttime_restart(context, cur.positionTimer,
+                                              due ? qMin(due, now + beginningIntervalUs)
+                                                  : now + beginningIntervalUs);
+                return;
+            }
+        }
+        setPosition(qMax<qint64>(0, qint64(t) - cur.aheadUs), running);
+        if (!cur.heard)
+            heard();
+    }
+    // When the current utterance's first sample will be heard (pa_rtclock time), by the last timing
+    // reading; 0 while it cannot tell yet. The server has taken so much of it, and its device plays
+    // what it takes that much later. PipeWire (pipewire-pulse) counts what it takes in a cycle as
+    // played, but plays it only from its next cycle on (measured on its null sink: its clock then
+    // ran one to two cycles ahead of the sound, 5-11 ms at the voice's latency, 43-85 ms at
+    // PipeWire's longest period): there the sound begins when it takes its second block, and
+    // its clock runs ahead by the first block and half a cycle, the middle of where it can be.
+    pa_usec_t whenHeard()
+    {
+        const pa_timing_info *info = pa_stream_get_timing_info(cur.stream);
+        if (!info || info->read_index <= 0)
+            return 0;
+        const qint64 takenUs = info->read_index * 500'000 / cur.rate; // 16-bit mono
+        qint64 playedUs = takenUs;
+        if (pipeWire) {
+            if (!cur.firstTakeUs)
+                cur.firstTakeUs = takenUs;
+            if (takenUs == cur.firstTakeUs)
+                return 0;
+            cur.aheadUs = (cur.firstTakeUs + takenUs) / 2;
+            playedUs = 0;
+        }
+        const qint64 toGoUs = qint64(info->sink_usec) - qint64(info->transport_usec) - playedUs;
+        return pa_rtclock_now() + pa_usec_t(qMax<qint64>(0, toGoUs));
+    }
+    void heard()
+    {
+        cur.heard = true;
+        listener.audioPlaying(cur.seq, cur.startedNs);
     }
 
     void setState(State s, const QString &detail)
@@ -229,10 +294,10 @@ struct AudioOutput::Private
         if (!cur.seq)
             return;
         const quint64 seq = cur.seq;
-        const bool started = cur.started;
+        const bool heard = cur.heard;
         const qint64 at = playedNow(seq);
         clearCurrent();
-        if (started)
+        if (heard)
             listener.audioLost(seq, at);
         else
             listener.audioSilent(seq);
@@ -312,10 +377,10 @@ struct AudioOutput::Private
         }
         // A device may have come since the last utterance found none.
         setState(State::Connected, QString::fromUtf8(pa_context_get_server(context)));
-        cur.positionTimer = pa_context_rttime_new(context, pa_rtclock_now() + firstPositionIntervalUs,
+        cur.positionTimer = pa_context_rttime_new(context, pa_rtclock_now() + beginningIntervalUs,
                                                   &Private::onPositionTimer, this);
         // The next utterance's stream, made while this one plays.
-        if (!spare && keepsSpare) {
+        if (!spare && pipeWire) {
             spare = newStream(cur.rate, true);
             spareRate = cur.rate;
         }
@@ -368,7 +433,8 @@ struct AudioOutput::Private
                 cur.writtenBytes += qint64(n);
                 if (!cur.started) {
                     cur.started = true;
-                    listener.audioPlaying(cur.seq, steadyNs());
+                    cur.startedNs = steadyNs();
+                    cur.handedAtUs = pa_rtclock_now();
                 }
                 // Keep the buffer from growing with what has been handed over already.
                 if (cur.written > 256 * 1024) {
@@ -400,7 +466,7 @@ struct AudioOutput::Private
                 d->connectTimer = nullptr;
             }
             d->backoff.answered();
-            d->keepsSpare = false;
+            d->pipeWire = false;
             if (pa_operation *o = pa_context_get_server_info(c, &Private::onServerInfo, d))
                 pa_operation_unref(o);
             d->setState(State::Connected, QString::fromUtf8(pa_context_get_server(c)));
@@ -419,7 +485,7 @@ struct AudioOutput::Private
     {
         auto *d = static_cast<Private *>(userdata);
         if (c == d->context && info && info->server_name)
-            d->keepsSpare = QByteArrayView(info->server_name).contains("PipeWire");
+            d->pipeWire = QByteArrayView(info->server_name).contains("PipeWire");
     }
 
     static void onConnectTimeout(pa_mainloop_api *, pa_time_event *, const struct timeval *,
@@ -487,6 +553,8 @@ struct AudioOutput::Private
         pa_operation_unref(d->cur.drain);
         d->cur.drain = nullptr;
         d->readPosition(false);
+        if (!d->cur.heard) // played before the clock was read
+            d->heard();
         const quint64 seq = d->cur.seq;
         d->clearCurrent();
         d->listener.audioFinished(seq);
@@ -516,10 +584,11 @@ struct AudioOutput::Private
         auto *d = static_cast<Private *>(userdata);
         if (pa_operation *o = pa_stream_update_timing_info(d->cur.stream, &Private::onTimingInfo, d))
             pa_operation_unref(o);
-        const bool starting = ++d->cur.positionReadings < firstPositionReadings;
-        pa_context_rttime_restart(
-                d->context, e,
-                pa_rtclock_now() + (starting ? firstPositionIntervalUs : positionIntervalUs));
+        pa_usec_t interval = beginningIntervalUs;
+        if (d->cur.heard)
+            interval = ++d->cur.positionReadings < firstPositionReadings ? firstPositionIntervalUs
+                                                                         : positionIntervalUs;
+        pa_context_rttime_restart(d->context, e, pa_rtclock_now() + interval);
         Q_UNUSED(api);
     }
 };

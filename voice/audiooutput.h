@@ -55,9 +55,12 @@ public:
     {
     public:
         virtual ~Listener() = default;
-        // The first PCM of utterance `seq` was handed to the server; playedUs() counts from here.
-        virtual void audioPlaying(quint64 seq, qint64 steadyNs) = 0;
-        // Utterance `seq` has no output (no server, no device, no answer).
+        // The sound of utterance `seq` has begun to play: the server's clock, its latency left out,
+        // has passed its first sample; playedUs() counts from there. `handedNs`: when its first
+        // PCM was handed to the server (steady clock).
+        virtual void audioPlaying(quint64 seq, qint64 handedNs) = 0;
+        // Utterance `seq` has no output (no server, no device, no answer), or it went before any
+        // of it was played.
         virtual void audioSilent(quint64 seq) = 0;
         // Everything of `seq` has been played.
         virtual void audioFinished(quint64 seq) = 0;

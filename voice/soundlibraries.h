@@ -51,6 +51,8 @@
     F(pa_stream_drain)               \
     F(pa_stream_get_state)           \
     F(pa_stream_get_time)            \
+    F(pa_stream_get_timing_info)     \
+    F(pa_stream_is_suspended)        \
     F(pa_stream_new)                 \
     F(pa_stream_set_state_callback)  \
     F(pa_stream_set_write_callback)  \

@@ -39,15 +39,16 @@ private Q_SLOTS:
         // The test moves the clock itself, in step with the sound.
         WholeProgram p({ .stage = options, .pausesPass = false });
 
-        // What the child sees and hears: each sentence as it starts, with the balloon's text then,
-        // each sentence that has come to its end, and each one whose sound reached a server.
+        // What the child sees and hears: each sentence as it starts, each sentence that has come to
+        // its end, with the balloon's text then (it comes up with the sound, or with the silent
+        // clock, and stays a while after), and each one whose sound reached a server.
         QStringList started, balloons, finished, heard;
-        connect(&p.stage, &speech::Stage::utteranceStarted, this, [&](const QString &text) {
-            started << text;
+        connect(&p.stage, &speech::Stage::utteranceStarted, this,
+                [&](const QString &text) { started << text; });
+        connect(&p.stage, &speech::Stage::utteranceFinished, this, [&](const QString &text) {
+            finished << text;
             balloons << speech::StageDiagnostics::balloonText(p.stage);
         });
-        connect(&p.stage, &speech::Stage::utteranceFinished, this,
-                [&](const QString &text) { finished << text; });
         speech::StageDiagnostics::setFirstAudioProbe(
                 p.stage, [&](const QString &text, qint64, qint64) { heard << text; });
 

@@ -215,6 +215,52 @@ private Q_SLOTS:
         QCOMPARE(started[1][0].toString(), u"Calculadora"_s);
     }
 
+    // The mouth and the balloon begin with the sound, not when the voice hands it to the server:
+    // while the device sleeps nothing of the sentence shows; when it wakes, it is heard and shown.
+    void mouthAndBalloonWaitForTheSound()
+    {
+        if (!PrivatePulse::available() || QStandardPaths::findExecutable(u"pactl"_s).isEmpty())
+            QSKIP("no pulseaudio and pactl to play the sound server");
+        QVERIFY(pulse->start());
+        speech::Stage stage({ .window = true, .voice = true });
+        QObject window;
+        speech::AgentControl agent(stage, &window);
+        speech::AgentCharacter *assistant = speech::setUpCharacter(agent, QPoint(350, 350));
+        QStringList heard;
+        speech::StageDiagnostics::setFirstAudioProbe(
+                stage, [&](const QString &text, qint64, qint64) { heard << text; });
+        const auto sleepDevice = [](bool sleep) {
+            QProcess pactl;
+            pactl.start(u"pactl"_s, { u"suspend-sink"_s, u"testsink"_s, sleep ? u"1"_s : u"0"_s });
+            return pactl.waitForFinished(5000) && pactl.exitCode() == 0;
+        };
+        QVERIFY(say(stage, assistant, u"Um"_s) > 0);
+        QCOMPARE(heard, QStringList{ u"Um"_s });
+        const int resting = speech::StageDiagnostics::mouth(stage);
+
+        QVERIFY(sleepDevice(true));
+        QSignalSpy finished(&stage, &speech::Stage::utteranceFinished);
+        const QString text = u"Sete mais dois"_s;
+        assistant->Speak(text);
+        // Long enough for the voice to have made the sentence and handed it over; short of the
+        // two seconds after which the stage goes on without the sound.
+        for (int i = 0; i < 25; ++i) {
+            QTest::qWait(20);
+            QCOMPARE(heard.size(), 1);
+            QVERIFY(!speech::StageDiagnostics::begun(stage));
+            QCOMPARE(speech::StageDiagnostics::mouth(stage), resting);
+            QVERIFY(speech::StageDiagnostics::balloonText(stage) != text);
+        }
+        QCOMPARE(loggedStarting(u"audio: no"_s), 0);
+
+        QVERIFY(sleepDevice(false));
+        QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 2, 5000);
+        QCOMPARE(heard.last(), text);
+        QCOMPARE(speech::StageDiagnostics::balloonText(stage), text);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished[0][0].toString(), text);
+    }
+
     // A sound server without any output device: the same as no server for the child.
     void serverWithoutDevice()
     {
