@@ -334,8 +334,11 @@ struct AudioOutput::Private
         attr.minreq = uint32_t(pa_usec_to_bytes(requestUs, &format));
         attr.fragsize = uint32_t(-1);
         // Timing updates are asked for by the position timer alone: libpulse's own ones would add a
-        // round trip to every write.
-        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING
+        // round trip to every write. The clock is the server's last reading, run on by the steady
+        // clock in between (playedNow), not libpulse's interpolation: for a stream connected corked
+        // ahead of time that one counts from the connection on PipeWire, so a word's clock would
+        // start seconds in, and never run back.
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY
                                              | (corked ? PA_STREAM_START_CORKED : 0));
         if (pa_stream_connect_playback(s, nullptr, &attr, flags, nullptr, nullptr) < 0) {
             forgetStream(s);
