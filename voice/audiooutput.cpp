@@ -338,8 +338,8 @@ struct AudioOutput::Private
         // clock in between (playedNow), not libpulse's interpolation: for a stream connected corked
         // ahead of time that one counts from the connection on PipeWire, so a word's clock would
         // start seconds in, and never run back.
-        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY
-                                             | (corked ? PA_STREAM_START_CORKED : 0));
+        const auto flags =
+                pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | (corked ? PA_STREAM_START_CORKED : 0));
         if (pa_stream_connect_playback(s, nullptr, &attr, flags, nullptr, nullptr) < 0) {
             forgetStream(s);
             return nullptr;
