@@ -19,22 +19,19 @@ check, 77 when a tool it needs is missing (CTest: skipped).
 import argparse
 import os
 import shutil
-import signal
 import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # keep the source folders clean
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import headless  # noqa: E402
 from headless import Timeout, wait_until  # noqa: E402
 
-SKIP = 77
 WATCHDOG_SECONDS = 200
 
 # Chains of keys, each from a cleared calculator: typed text (xdotool type) or a button clicked
-# by its accessible name, then the display written as on a "," desktop (None: not looked at).
+# by its accessible name, then the display written as on a "," desktop.
 CHAINS = [
     ("a quarter times 2", [("1/4=", "0,25"), ("*2=", "0,5")]),
     ("a third plus 1", [("1/3=", "0,333333333333333"), ("+1=", "1,33333333333333")]),
@@ -99,7 +96,7 @@ def play(program, desktop, lang, separator, locpath, artefacts, failures):
         calc = a11y.window(app, "Calculadora")
         wait_until(lambda: display(calc) == "0", 10, "the calculator showing 0")
         # A click on the display gives the window the keyboard on a desktop with no window manager.
-        x, y = a11y.centre(next(n for n in a11y._walk(calc) if a11y.role(n) == "label"))
+        x, y = a11y.centre(a11y.control(calc, "0", "label"))
         desktop.xdotool("mousemove", str(x), str(y), "click", "1")
 
         for number, (name, steps) in enumerate(CHAINS):
@@ -142,37 +139,15 @@ def main():
         missing.append("the locale sources (package locales)")
     global a11y
     a11y = headless.load_a11y(missing)
-    if missing:
-        print("SKIP: missing " + ", ".join(missing))
-        return SKIP
 
-    headless.fresh_folder(args.artifacts)
-    scratch = tempfile.mkdtemp(prefix="bolachim-regional.")
-    headless.start_watchdog(WATCHDOG_SECONDS, CheckFailed)
-
-    desktop = headless.Desktop(os.path.join(scratch, "desktop"), sound=False)
-    os.makedirs(desktop.root)
-    failures = []
-    try:
+    def play_both(desktop, scratch, failures):
         locpath = brazilian_locale_path(scratch)
-        desktop.start()
-        os.environ.update(desktop.environment())  # pyatspi finds the accessibility bus here
         for lang, separator in DESKTOPS:
             play(args.program, desktop, lang, separator, locpath, args.artifacts, failures)
-    except (CheckFailed, Timeout, StopIteration) as e:
-        print("FAIL:", e, flush=True)
-        failures.append(str(e))
-    finally:
-        signal.alarm(0)
-        desktop.stop()
-        desktop.keep_logs(args.artifacts)
-        shutil.rmtree(scratch, ignore_errors=True)
 
-    if failures:
-        print(f"{len(failures)} check(s) failed; artefacts: {args.artifacts}")
-        return 1
-    print("the calculator reads its own results whole on a \",\" and a \".\" desktop")
-    return 0
+    return headless.run_checks(
+        args.artifacts, missing, "bolachim-regional.", WATCHDOG_SECONDS, CheckFailed, play_both,
+        "the calculator reads its own results whole on a \",\" and a \".\" desktop")
 
 
 if __name__ == "__main__":
