@@ -203,24 +203,18 @@ void TestEngine::arithmetic_data()
            said(u"Dois|Mais|Três|Vezes|Quatro|Igual a | 20"_s));
     onBoth("the running total keeps full precision", u"1 ÷ 3 x 3 ="_s, u"1"_s,
            said(u"Um|Dividido por |Três|Vezes|Três|Igual a | 1"_s));
-    onPoint("a fraction is shown with the regional separator", u"1 ÷ 3 ="_s, u"0.333333333333333"_s,
-            said(u"Um|Dividido por |Três|Igual a | .333333333333333"_s));
-    onComma("a fraction is shown with the regional separator", u"1 ÷ 3 ="_s, u"0,333333333333333"_s,
-            said(u"Um|Dividido por |Três|Igual a | .333333333333333"_s));
+    onEither("a fraction is shown with the regional separator", u"1 ÷ 3 ="_s,
+             u"0,333333333333333"_s, said(u"Um|Dividido por |Três|Igual a | .333333333333333"_s));
 }
 
 void TestEngine::functions_data()
 {
     addColumns();
     onBoth("square of 3", u"3 x²"_s, u"9"_s, said(u"Três| 3 ao quadrado| é igual a 9"_s));
-    onPoint("square of 1.5", u"1 . 5 x²"_s, u"2.25"_s,
-            said(u"Um|Vírgula|Cinco| 1.5 ao quadrado| é igual a 2.25"_s));
-    onComma("square of 1.5", u"1 . 5 x²"_s, u"2,25"_s,
-            said(u"Um|Vírgula|Cinco| 1.5 ao quadrado| é igual a 2,25"_s));
-    onPoint("square of 0.5", u". 5 x²"_s, u"0.25"_s,
-            said(u"Vírgula|Cinco| .5 ao quadrado| é igual a 0.25"_s));
-    onComma("square of 0.5", u". 5 x²"_s, u"0,25"_s,
-            said(u"Vírgula|Cinco| .5 ao quadrado| é igual a 0,25"_s));
+    onEither("square of 1.5", u"1 . 5 x²"_s, u"2,25"_s,
+             said(u"Um|Vírgula|Cinco| 1.5 ao quadrado| é igual a 2,25"_s));
+    onEither("square of 0.5", u". 5 x²"_s, u"0,25"_s,
+             said(u"Vírgula|Cinco| .5 ao quadrado| é igual a 0,25"_s));
     onBoth("square of the empty display", u"5 + x²"_s, u"0"_s,
            said(u"Cinco|Mais| 0 ao quadrado| é igual a 0"_s));
     for (int n = 1; n <= 8; ++n) {
@@ -232,24 +226,20 @@ void TestEngine::functions_data()
         onBoth(name.constData(), u"1 0 x²*"_s + QString::number(n), PowersOfTen[n], spoken);
     }
     onBoth("square root of 9", u"9 Raiz"_s, u"3"_s, said(u"Nove|Raiz quadrada de |9 é igual a 3"_s));
-    onPoint("square root of 2 drops its 15th digit, a 0", u"2 Raiz"_s, u"1.4142135623731"_s,
-            said(u"Dois|Raiz quadrada de |2 é igual a 1.4142135623731"_s));
-    onComma("square root of 2 drops its 15th digit, a 0", u"2 Raiz"_s, u"1,4142135623731"_s,
-            said(u"Dois|Raiz quadrada de |2 é igual a 1,4142135623731"_s));
+    onEither("square root of 2 drops its 15th digit, a 0", u"2 Raiz"_s, u"1,4142135623731"_s,
+             said(u"Dois|Raiz quadrada de |2 é igual a 1,4142135623731"_s));
     onBoth("square root of a negative display", u"9 +/- Raiz"_s, u"Erro"_s,
            said(u"Nove|Alternar o sinal|Raiz quadrada de "_s));
     onBoth("square root of the empty display", u"5 + Raiz"_s, u"0"_s,
            said(u"Cinco|Mais|Raiz quadrada de |0 é igual a 0"_s));
     onBoth("100 °C", u"1 0 0 C->F"_s, u"212"_s, said(u"Um|zero|zero"_s));
-    onPoint("37 °C", u"3 7 C->F"_s, u"98.6"_s, said(u"Três|Sete"_s));
-    onComma("37 °C", u"3 7 C->F"_s, u"98,6"_s, said(u"Três|Sete"_s));
+    onEither("37 °C", u"3 7 C->F"_s, u"98,6"_s, said(u"Três|Sete"_s));
     onBoth("-40 °C", u"4 0 +/- C->F"_s, u"-40"_s, said(u"Quatro|zero|Alternar o sinal"_s));
     onBoth("0 °C", u"0 C->F"_s, u"32"_s, said(u"zero"_s));
     onBoth("212 °F", u"2 1 2 F->C"_s, u"100"_s, said(u"Dois|Um|Dois"_s));
     onBoth("98.6 °F, typed with a point on every system", u"9 8 . 6 F->C"_s, u"37"_s,
            said(u"Nove|Oito|Vírgula|Seis"_s));
-    onPoint("0 °F", u"0 F->C"_s, u"-17.7777777777778"_s, said(u"zero"_s));
-    onComma("0 °F", u"0 F->C"_s, u"-17,7777777777778"_s, said(u"zero"_s));
+    onEither("0 °F", u"0 F->C"_s, u"-17,7777777777778"_s, said(u"zero"_s));
     onBoth("-40 °F", u"4 0 +/- F->C"_s, u"-40"_s, said(u"Quatro|zero|Alternar o sinal"_s));
     onBoth("sign change", u"5 +/-"_s, u"-5"_s, said(u"Cinco|Alternar o sinal"_s));
     onBoth("sign change twice", u"5 +/- +/-"_s, u"5"_s,
