@@ -244,6 +244,11 @@ QList<Name> commonNames()
     return names();
 }
 
+QString nameFromList(const QString &name)
+{
+    return nameReadings().value(name);
+}
+
 QString wordReading(QStringView word)
 {
     if (word.isEmpty())
@@ -270,7 +275,7 @@ QString readWords(QStringView text)
 }
 
 QString rereadWords(QStringView text, const std::function<QString(const QString &)> &reading,
-                    QList<qsizetype> *inserted)
+                    QList<qsizetype> *inserted, QList<qsizetype> *removed)
 {
     QString out;
     out.reserve(text.size() + 8);
@@ -285,14 +290,28 @@ QString rereadWords(QStringView text, const std::function<QString(const QString 
             ++end;
         const QStringView word = text.sliced(i, end - i);
         const QString said = reading(word.toString());
-        if (inserted) {
+        if (inserted || removed) {
+            QList<qsizetype> added;
             qsizetype w = 0;
             for (qsizetype j = 0; j < said.size(); ++j) {
                 if (said[j] == graphemeJoiner && (w >= word.size() || word[w] != graphemeJoiner))
-                    inserted->append(out.size() + j);
+                    added.append(out.size() + j);
                 else
                     ++w;
             }
+            // A new spelling of another length: its last letters count as put in, or the letters
+            // it lacks as left out where it ends.
+            for (qsizetype j = said.size(); j-- > 0 && w > word.size();) {
+                if (said[j] != graphemeJoiner && !added.contains(out.size() + j)) {
+                    added.append(out.size() + j);
+                    --w;
+                }
+            }
+            std::sort(added.begin(), added.end());
+            if (inserted)
+                *inserted += added;
+            for (; removed && w < word.size(); ++w)
+                removed->append(out.size() + said.size());
         }
         out += said;
         i = end;

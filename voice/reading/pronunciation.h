@@ -71,8 +71,47 @@ bool mayNeedTaps(QStringView word);
 QString tapReading(const QString &word, const WordPhonemes &phonemesOf);
 
 // `text` with every word (letters and marks) given as `reading` has it, and in `inserted`, the
-// positions in the result of the grapheme joiners that `reading` put in, in order.
+// positions in the result of the characters that have none in `text`, in order: the grapheme
+// joiners that `reading` put in, and the letters by which a word's new spelling is longer (its
+// last ones). `removed` gets, once for each letter by which a new spelling is shorter, the position
+// in the result where that word ends.
 QString rereadWords(QStringView text, const std::function<QString(const QString &word)> &reading,
-                    QList<qsizetype> *inserted);
+                    QList<qsizetype> *inserted, QList<qsizetype> *removed = nullptr);
+
+// Names nobody listed, as a Brazilian says them. `word` (letters only) as the voice should be given
+// it, or `word` itself. Step by step, each kept only when the voice (`phonemesOf`) then says
+// something else, with the stress where the step puts it and the syllables it adds:
+// - foreign letters in the Portuguese letters Brazilians read them as: "ph" f, "th" t, a silent h
+//   ("Rhuan", "Jhulia", "Sarah", "Hyago"), "ck" k, no doubled consonant but rr and ss ("Anna",
+//   "Rebecca"), "y" i, an initial "w" before a vowel u, the Italian "chi" ("Chiara") ki, "gh" g,
+//   a final "lle" li ("Isabelle"); each keeps the stress where the voice had it;
+// - a final b, d, f, g, k, p or t after a vowel followed by the i Brazilians say after it
+//   ("Caleb" → "Calebe", "Asaph" → "Asafe"): one syllable more, the stress on the same vowel;
+// - for a word typed without accents, the accent of the one name of the dictionary's
+//   (accentedName) spelled so ("Antonia" → "Antônia", "Lourenco" → "Lourenço"), the stress where
+//   it marks it;
+// - failing that, the stress of foreign endings, written with an accent (a circumflex before m or
+//   n, an acute elsewhere): "-yn", and "-in" in a word with k, w or y, on the first syllable
+//   ("Évelin", "Kélvin": so espeak-ng's English voice stresses every such name); "-son", "-ton"
+//   on the syllable before them ("Nélson", "Mílton"), or the one before that after "er", "is",
+//   "in", "ing" ("Ânderson", "Éverton"), as the dictionary's Brazilian spellings of such names
+//   have them (55 and 23 of 78 ending in "son", none on the last syllable); "-er" on the syllable
+//   before it ("Cléber", "Wágner": 40 of the dictionary's 42 written with an accent, none on the
+//   last); "-illy" three syllables from the end, "-elly", "-olly", "-alle" two ("Êmili",
+//   "Nicóli", "Isabéli"), and "-ayan" on its "ai" ("Bráian"), as in the names data.
+// A word that already has an accent keeps its stress. Words of the program's own sentences have
+// none of these spellings, and tests/voice/test_vocabulary checks that they are said as before.
+// `listed` gives the names data's spelling of a name (nameFromList), so that a foreign spelling
+// of a listed name is said as the name ("Victoria" → "Vitoria" → "Vitória").
+QString nameReading(const QString &word, const WordPhonemes &phonemesOf,
+                    const std::function<QString(const QString &)> &listed);
+// The names data's spelling of `name` (small letters), or empty when it lists none.
+QString nameFromList(const QString &name);
+
+// The one accented name of the Brazilian Portuguese dictionary (Debian's hunspell-pt-br, made into
+// a table at build time by voice/reading/nameaccents.cpp) spelled as `word` is without its
+// accents, case-blind ("antonia" → "Antônia"); empty when it has none or more than one, when the
+// dictionary has a word spelled as `word`, or when `word` has accents.
+QString accentedName(QStringView word);
 
 } // namespace speech
