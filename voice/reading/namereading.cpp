@@ -245,9 +245,12 @@ QString nameReading(const QString &word, const WordPhonemes &phonemesOf,
     };
     QString current = typed;
     QString heard = withoutSecondaryStress(phonemesOf(spoken(typed)));
+    const QString heardFirst = heard;
     Syllables now = syllablesOf(heard);
     if (now.count == 0)
         return word;
+    // The word as typed where the voice says the new spelling as it; the new spelling otherwise.
+    auto result = [&] { return heard == heardFirst ? word : spoken(current); };
     // A step is kept when the voice says something else for it, with the stress where the step
     // puts it. A change of letters keeps the stress and the stressed vowel where the voice had
     // them, and one that the voice says as before is kept too, as it spells the name as the next
@@ -291,21 +294,21 @@ QString nameReading(const QString &word, const WordPhonemes &phonemesOf,
         tryStep({ Step::ClosingConsonant, current + u'e' });
 
     if (accented)
-        return spoken(current);
+        return result();
     // A name the names data or the dictionary knows, in the spelling the steps made of it.
     if (current != typed) {
         if (const QString name = listed(current); !name.isEmpty() && name.toLower() != current) {
             const QString lower = name.toLower();
             const int at = accentedGroup(lower);
             if (tryStep({ at ? Step::Stress : Step::Letters, lower, at }))
-                return spoken(current);
+                return result();
         }
     }
     if (const QString name = accentedName(current); !name.isEmpty()) {
         const QString lower = name.toLower();
         const int at = accentedGroup(lower);
         if (tryStep({ at ? Step::Stress : Step::Letters, lower, at }))
-            return spoken(current);
+            return result();
     }
     // The stress of foreign endings.
     const int groups = int(vowelGroups(current).size());
@@ -318,15 +321,13 @@ QString nameReading(const QString &word, const WordPhonemes &phonemesOf,
         stress = 2; // Nelson, Edson, Milton, Gilson
     else if (groups >= 2 && current.endsWith(u"er"_s))
         stress = 2; // Cleber, Wagner, Walter
-    else if (groups >= 3 && typed.contains(QRegularExpression(u"ill[yi]$"_s)))
-        stress = 3; // Emilly, Kemilly
     else if (groups >= 2 && typed.contains(QRegularExpression(u"[aeo]ll(y|i|e)$"_s)))
         stress = 2; // Nicolly, Isabelly, Michelly
     else if (groups >= 2 && typed.contains(QRegularExpression(u"[ay]yan$|aian$"_s)))
         stress = 2; // Brayan
     if (stress)
         tryStep({ Step::Stress, stressed(current, stress), stress });
-    return spoken(current);
+    return result();
 }
 
 } // namespace speech
