@@ -36,8 +36,8 @@ bool hasAccent(QStringView word)
     });
 }
 
-// The vowel groups of a spelling, as [start, end) indexes, one a syllable: the u of "qu" and "gu"
-// before e or i is no vowel.
+// The vowel groups of a spelling, as [start, end) indexes, one a syllable as far as the stress
+// goes: the u of "qu" and "gu" before e or i is no vowel.
 QList<std::pair<qsizetype, qsizetype>> vowelGroups(QStringView w)
 {
     QList<std::pair<qsizetype, qsizetype>> groups;
@@ -48,10 +48,12 @@ QList<std::pair<qsizetype, qsizetype>> vowelGroups(QStringView w)
             ++i;
             continue;
         }
+        // An accented i or u beside another vowel is a syllable of its own ("Fa-bí-o-la"), and so
+        // is a diphthong before a vowel ("Brai-an").
+        const auto alone = [](QChar c) { return c == u'í' || c == u'ú'; };
         qsizetype end = i + 1;
-        while (end < w.size() && isVowel(w[end]))
+        while (end < w.size() && isVowel(w[end]) && !alone(w[end]) && !alone(w[i]))
             ++end;
-        // A diphthong before a vowel is a syllable of its own ("brai-an").
         if (end - i > 2)
             end = i + 2;
         groups.append({ i, end });
