@@ -261,8 +261,7 @@ QString Synthesizer::phonemes(const QString &text)
     return clauses.join(u" | "_s);
 }
 
-QString Synthesizer::withTaps(const QString &text, QList<qsizetype> *inserted,
-                              QList<qsizetype> *removed)
+QString Synthesizer::withTaps(const QString &text, QList<qsizetype> *inserted, QList<qsizetype> *removed)
 {
     if (m_sampleRate <= 0)
         return text;

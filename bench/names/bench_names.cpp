@@ -103,16 +103,15 @@ int main(int argc, char *argv[])
             auto mark = [](bool right) { return right ? u"right"_s : u"**wrong**"_s; };
             QString shown = reading;
             shown.remove(QChar(speech::graphemeJoiner));
-            out << "| " << typed << " | " << fields.value(1) << " `" << wantedShown.join(u"` `"_s) << "` | `" << alone << "` | "
-                << mark(aloneRight) << " | " << shown << " `" << program << "` | "
-                << mark(programRight) << " |\n";
+            out << "| " << typed << " | " << fields.value(1) << " `" << wantedShown.join(u"` `"_s)
+                << "` | `" << alone << "` | " << mark(aloneRight) << " | " << shown << " `"
+                << program << "` | " << mark(programRight) << " |\n";
         }
         out << "\n| kind | names | espeak-ng alone | program |\n|---|---|---|---|\n";
         for (auto it = byKind.cbegin(); it != byKind.cend(); ++it)
             out << "| " << it.key() << " | " << it->names << " | " << it->alone << " | "
                 << it->program << " |\n";
-        out << "| **all** | " << total.names << " | " << total.alone << " | " << total.program
-            << " |\n";
+        out << "| **all** | " << total.names << " | " << total.alone << " | " << total.program << " |\n";
     }
     out.flush();
     return worse ? 1 : 0;

@@ -191,11 +191,10 @@ private Q_SLOTS:
                 << u"Sonia"_s
                 << QStringList{ u"Sonia"_s, u"s.,o.n.'i.;.&"_s, u"Sônia"_s, u"s.'o.n.j.&"_s }
                 << u"Sônia"_s;
-        QTest::newRow("an ending's stress")
-                << u"Jaderson"_s
-                << QStringList{ u"Jaderson"_s, u"Z.a.d.e.r.s.'o.N"_s, u"Jáderson"_s,
-                                u"Z.'a.d.e.*.@-.s.o.N"_s }
-                << u"Jáderson"_s;
+        QTest::newRow("an ending's stress") << u"Jaderson"_s
+                                            << QStringList{ u"Jaderson"_s, u"Z.a.d.e.r.s.'o.N"_s,
+                                                            u"Jáderson"_s, u"Z.'a.d.e.*.@-.s.o.N"_s }
+                                            << u"Jáderson"_s;
         QTest::newRow("a stress the voice puts elsewhere")
                 << u"Cleber"_s
                 << QStringList{ u"Cleber"_s, u"k.l.e.b.'e.r"_s, u"Cléber"_s, u"k.l.e.b.'e.r"_s }
@@ -213,9 +212,8 @@ private Q_SLOTS:
                 << QStringList{ u"Caleb"_s, u"k.a.l.'e.b"_s, u"Calebe"_s, u"k.a.l.e.b.'y"_s }
                 << u"Caleb"_s;
         QTest::newRow("the steps one after another")
-                << u"Asaph"_s
-                << QStringList{ u"Asaph"_s, u"a.z.'a.f"_s, u"Asaf"_s, u"a.z.'a.f"_s, u"Asafe"_s,
-                                u"a.z.'a.f.y"_s }
+                << u"Asaph"_s << QStringList{ u"Asaph"_s,    u"a.z.'a.f"_s, u"Asaf"_s,
+                                              u"a.z.'a.f"_s, u"Asafe"_s,    u"a.z.'a.f.y"_s }
                 << u"Asafe"_s;
         QTest::newRow("a silent final h")
                 << u"Sarah"_s << QStringList{ u"Sarah"_s, u"s.a.*.'a"_s, u"Sara"_s, u"s.'a.*.&"_s }
@@ -249,8 +247,8 @@ private Q_SLOTS:
         };
         QList<qsizetype> inserted, removed;
         const QString said = speech::rereadWords(
-                u"Anna, Caleb e Pietro"_s,
-                [&](const QString &w) { return readings.value(w, w); }, &inserted, &removed);
+                u"Anna, Caleb e Pietro"_s, [&](const QString &w) { return readings.value(w, w); },
+                &inserted, &removed);
         QCOMPARE(said, joined(u"Ana, Calebe e Pi|ét|ro"_s));
         QCOMPARE(removed, QList<qsizetype>({ 3 }));
         QCOMPARE(inserted, QList<qsizetype>({ 10, 16, 19 }));

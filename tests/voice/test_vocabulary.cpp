@@ -277,8 +277,8 @@ private Q_SLOTS:
         QTest::newRow("final consonant and its i") << u"Caleb"_s << u"k.,a.l.'E.b.y"_s;
         QTest::newRow("ph and a final i") << u"Asaph"_s << u",a.z.'a.f.y"_s;
         QTest::newRow("dictionary's accent") << u"Gregorio"_s << u"g.*.,e.g.'O.*.j.U"_s;
-        QTest::newRow("dictionary's accent, in capitals") << u"MARIA ANTONIA"_s
-                                                          << u"m.,a.*.'i.;.& ,&~.N.t.'o.n.j.&"_s;
+        QTest::newRow("dictionary's accent, in capitals")
+                << u"MARIA ANTONIA"_s << u"m.,a.*.'i.;.& ,&~.N.t.'o.n.j.&"_s;
         QTest::newRow("a listed name in another spelling") << u"Victoria"_s << u"v.,i.t.'O.*.j.&"_s;
         QTest::newRow("-lyn") << u"Evelyn"_s << u"'E.v.e.l.i.n"_s;
         QTest::newRow("-son after er") << u"Emerson"_s << u"'E.m.e.*.s.o.N"_s;

@@ -7,7 +7,7 @@
 // make: "Otávio/F" gives "Otávia") that are written with an accent or a cedilla. Each is filed
 // under its spelling without them ("otavia"); a spelling is kept only when exactly one name is
 // filed under it and the dictionary has no word spelled that way ("pais" is a word: "País" is
-// not restored). Output: a C++ source with one sorted string of "key<TAB>Name<LF>" lines.
+// not restored), and none ends in ã or õ. Output: a C++ source with one sorted string of "key<TAB>Name<LF>" lines.
 //   bolachim_nameaccents pt_BR.dic pt_BR.aff out.cpp
 #include <QFile>
 #include <QHash>
@@ -87,8 +87,7 @@ int main(int argc, char *argv[])
     bool okDic = false, okAff = false;
     const QString dic = readUtf8(argv[1], &okDic), aff = readUtf8(argv[2], &okAff);
     if (!okDic || !okAff) {
-        std::fprintf(stderr, "bolachim_nameaccents: cannot read %s or %s as UTF-8\n", argv[1],
-                     argv[2]);
+        std::fprintf(stderr, "bolachim_nameaccents: cannot read %s or %s as UTF-8\n", argv[1], argv[2]);
         return 1;
     }
     const QHash<QChar, QList<Suffix>> suffixes = feminineSuffixes(aff);
@@ -115,6 +114,10 @@ int main(int argc, char *argv[])
                 if (word.endsWith(s.strip) && s.condition.match(word).hasMatch())
                     forms << word.chopped(s.strip.size()) + s.add;
         for (const QString &form : std::as_const(forms)) {
+            // A final ã or õ is left out: the dictionary's are places, Tupi names above all
+            // ("Itaporã"), and "Joana" would become "Joanã".
+            if (form.endsWith(u'ã') || form.endsWith(u'õ'))
+                continue;
             const QString key = withoutAccents(form);
             if (key != form.toLower())
                 filed[key].insert(form);

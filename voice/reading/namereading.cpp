@@ -31,9 +31,8 @@ bool isVowel(QChar c)
 
 bool hasAccent(QStringView word)
 {
-    return std::any_of(word.begin(), word.end(), [](QChar c) {
-        return QStringView(u"áéíóúâêôãõàüç").contains(c.toLower());
-    });
+    return std::any_of(word.begin(), word.end(),
+                       [](QChar c) { return QStringView(u"áéíóúâêôãõàüç").contains(c.toLower()); });
 }
 
 // The vowel groups of a spelling, as [start, end) indexes, one a syllable as far as the stress
@@ -175,7 +174,7 @@ QString replaced(QString w, const char16_t *pattern, const char16_t *with)
 constexpr std::pair<const char16_t *, const char16_t *> letterRules[] = {
     { u"ph", u"f" }, // Raphael, Stephanie, Asaph
     { u"th", u"t" }, // Mathias, Thierry, Jonathas
-    { u"^([rjkgdbw])h|(?<=[rjkgdbw])h", u"\\1" }, // Rhuan, Jhulia, Jhonatan: the h is silent
+    { u"(?<=[rjkgdbw])h", u"" }, // Rhuan, Jhulia, Jhonatan: the h is silent
     { u"^h(?=[aeiouy])", u"" }, // Hyago, Hellen
     { u"ck", u"k" }, // Erick, Patrick
     { u"ct", u"t" }, // Victoria, Victor
@@ -236,8 +235,9 @@ QString nameReading(const QString &word, const WordPhonemes &phonemesOf,
     const bool capital = word.front().isUpper();
     const QString typed = word.toLower();
     const bool foreignEnding = typed.endsWith(u"yn"_s)
-            || (typed.endsWith(u"in"_s) && typed.contains(QRegularExpression(u"[kwy]"_s)));
-    const bool accented = hasAccent(typed);
+            || (typed.endsWith(u"in"_s) && typed.contains(QRegularExpression(u"[kw]"_s)));
+    // A word with an accent, or a name of the names data said as written, keeps its stress.
+    const bool stressKnown = hasAccent(typed) || !listed(typed).isEmpty();
 
     auto spoken = [&](const QString &w) {
         QString s = w;
@@ -268,9 +268,7 @@ QString nameReading(const QString &word, const WordPhonemes &phonemesOf,
         case Step::Letters:
             keep = keep && (p == heard || (s.stress == now.stress && s.vowel == now.vowel));
             break;
-        case Step::FinalH:
-            keep = keep && p != heard;
-            break;
+        case Step::FinalH: keep = keep && p != heard; break;
         case Step::ClosingConsonant:
             keep = keep && s.count == now.count + 1 && s.stress == now.stress + 1
                     && s.vowel.toLower() == now.vowel.toLower();
@@ -295,7 +293,7 @@ QString nameReading(const QString &word, const WordPhonemes &phonemesOf,
     if (closingConsonant().match(current).hasMatch())
         tryStep({ Step::ClosingConsonant, current + u'e' });
 
-    if (accented)
+    if (stressKnown)
         return result();
     // A name the names data or the dictionary knows, in the spelling the steps made of it.
     if (current != typed) {

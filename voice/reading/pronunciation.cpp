@@ -246,7 +246,11 @@ QList<Name> commonNames()
 
 QString nameFromList(const QString &name)
 {
-    return nameReadings().value(name);
+    if (const auto it = nameReadings().constFind(name); it != nameReadings().constEnd())
+        return *it;
+    const auto it = std::lower_bound(names().cbegin(), names().cend(), name,
+                                     [](const Name &n, const QString &s) { return n.name < s; });
+    return it != names().cend() && it->name == name ? it->reading : QString();
 }
 
 QString wordReading(QStringView word)

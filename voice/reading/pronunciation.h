@@ -102,8 +102,9 @@ QString rereadWords(QStringView text, const std::function<QString(const QString 
 //   with the stress where the accent marks it and the same consonants;
 // - failing that, the stress of foreign endings, written with an accent (a circumflex before m or
 //   n, where Brazilians close the vowel, an acute elsewhere), kept with the stress there and the
-//   same consonants: "-yn", and "-in" in a word with k, w or y, on the first syllable ("Évelin",
-//   "Kélvin": so espeak-ng's English voice stresses every such name); "-son" and "-ton" on the
+//   same consonants: "-yn", and "-in" in a word with k or w, on the first syllable ("Évelin",
+//   "Kélvin": so espeak-ng's English voice stresses every such name; not with a y alone, as
+//   "Yasmin" is "Iasmín"); "-son" and "-ton" on the
 //   syllable before them ("Nélson", "Mílton"), or the one before that after "er", "is", "in",
 //   "ing" ("Ânderson", "Éverton"), as the dictionary's Brazilian spellings of such names have
 //   them (55 and 23 of the 78 ending in "son" with an accent, none on the last syllable); "-er" on
@@ -111,12 +112,14 @@ QString rereadWords(QStringView text, const std::function<QString(const QString 
 //   accent have it, the other two one syllable further, none the last); "-elly", "-olly",
 //   "-alle" and the like on the syllable of their l ("Nicóli", "Isabéli"), and "-ayan" on its "ai"
 //   ("Bráian"), as the names data has them ("Emanuéli", "Nicóli", "Ráian").
-// A word that already has an accent keeps its stress. Where the voice says the new spelling as
-// it says the word, the word itself. The words of the program's own sentences have none of these
+// A word that already has an accent, or a name that the names data lists as said as written,
+// keeps its stress: only the letter steps are tried. Where the voice says the new spelling as it
+// says the word, the word itself. The words of the program's own sentences have none of these
 // spellings; tests/voice/test_vocabulary checks that they are said as before.
 QString nameReading(const QString &word, const WordPhonemes &phonemesOf,
                     const std::function<QString(const QString &)> &listed);
-// The names data's spelling of `name` (small letters), or empty when it lists none.
+// The names data's spelling of `name` (small letters), the name itself when it is said as written,
+// or empty when the data does not list it.
 QString nameFromList(const QString &name);
 
 // The one accented name of the Brazilian Portuguese dictionary (Debian's hunspell-pt-br, made into
