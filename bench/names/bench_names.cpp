@@ -14,11 +14,13 @@
 #include "voice/synthesizer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -68,6 +70,7 @@ int main(int argc, char *argv[])
         voice.setStyle(snapper->voice);
 
     bool worse = false;
+    QList<qint64> readingNs; // each name's reading, asked of the voice the first time
     for (const QString &path : QCoreApplication::arguments().mid(1)) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -90,7 +93,10 @@ int main(int argc, char *argv[])
                 wanted << compared(wantedShown.last());
             }
             const QString alone = voice.phonemes(typed);
+            QElapsedTimer clock;
+            clock.start();
             const QString reading = voice.withTaps(speech::readAloud(typed).text);
+            readingNs << clock.nsecsElapsed();
             const QString program = voice.phonemes(reading);
             const bool aloneRight = wanted.contains(compared(alone));
             const bool programRight = wanted.contains(compared(program));
@@ -113,6 +119,23 @@ int main(int argc, char *argv[])
                 << it->program << " |\n";
         out << "| **all** | " << total.names << " | " << total.alone << " | " << total.program << " |\n";
     }
+    // What it costs: the reading of a name the voice has not met (every step asked of it, as the
+    // greeting does once), and a look-up in the dictionary's table.
+    std::sort(readingNs.begin(), readingNs.end());
+    QElapsedTimer clock;
+    clock.start();
+    int found = 0;
+    const QStringList keys{ u"antonia"_s, u"zzzz"_s, u"lourenco"_s, u"pedro"_s };
+    for (int i = 0; i < 100000; ++i)
+        found += !speech::accentedName(keys[i % keys.size()]).isEmpty();
+    const double lookupNs = double(clock.nsecsElapsed()) / 100000;
+    out << "\n| figure | value |\n|---|---|\n"
+        << "| a name's reading, the first time (median of " << readingNs.size() << ") | "
+        << QString::number(double(readingNs.value(readingNs.size() / 2)) / 1e6, 'f', 2)
+        << " ms |\n| the slowest | "
+        << QString::number(double(readingNs.isEmpty() ? 0 : readingNs.last()) / 1e6, 'f', 2)
+        << " ms |\n| a look-up in the dictionary's table | " << QString::number(lookupNs, 'f', 0)
+        << " ns (" << found / 1000 << " thousand found) |\n";
     out.flush();
     return worse ? 1 : 0;
 }
