@@ -236,6 +236,18 @@ private Q_SLOTS:
                  reading);
     }
 
+    // Words that no step would change are not put to the voice.
+    void plainWordsNeedNoQuestion()
+    {
+        FakeVoice voice;
+        const speech::WordPhonemes phonemes = voice.phonemes();
+        for (const QString &word : { u"Quanto"_s, u"três"_s, u"Bolachim"_s, u"Maria"_s, u"vezes"_s })
+            QCOMPARE(speech::nameReading(word, phonemes, speech::nameFromList), word);
+        QCOMPARE(voice.asked, 0);
+        QCOMPARE(speech::nameReading(u"Nelson"_s, phonemes, speech::nameFromList), u"Nelson"_s);
+        QVERIFY(voice.asked > 0);
+    }
+
     // A respelled word of another length: the letters it gains count as put in, those it lacks
     // as left out where it ends, so that the voice's word positions go back to the text's.
     void respelledWordsKeepPositions()

@@ -611,20 +611,27 @@ QString nameReading(const QString &word, const WordPhonemes &phonemesOf,
         return s;
     };
     QString current = typed;
-    QString heard = withoutSecondaryStress(phonemesOf(spoken(typed)));
-    const QString heardFirst = heard;
-    Syllables now = syllablesOf(heard);
-    if (now.count == 0)
-        return word;
+    // The voice is asked about the word itself only when a step has something to try.
+    QString heard, heardFirst;
+    Syllables now;
+    bool asked = false;
+    auto sayable = [&] {
+        if (!asked) {
+            asked = true;
+            heard = heardFirst = withoutSecondaryStress(phonemesOf(spoken(typed)));
+            now = syllablesOf(heard);
+        }
+        return now.count > 0;
+    };
     // The word as typed where the voice says the new spelling as it; the new spelling otherwise.
-    auto result = [&] { return heard == heardFirst ? word : spoken(current); };
+    auto result = [&] { return !asked || heard == heardFirst ? word : spoken(current); };
     // A step is kept when the voice says something else for it, with the stress where the step
     // puts it. A change of letters keeps the stress and the stressed vowel where the voice had
     // them, and one that the voice says as before is kept too, as it spells the name as the next
     // steps know it; a silent final h may move the stress to where the Portuguese spelling puts it;
     // a final i adds one syllable and keeps the stressed vowel.
     auto tryStep = [&](const Step &step) {
-        if (step.spelling == current || step.spelling.isEmpty())
+        if (step.spelling == current || step.spelling.isEmpty() || !sayable())
             return false;
         const QString p = withoutSecondaryStress(phonemesOf(spoken(step.spelling)));
         const Syllables s = syllablesOf(p);
