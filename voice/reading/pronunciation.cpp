@@ -377,6 +377,24 @@ constexpr std::pair<const char16_t *, const char16_t *> letterRules[] = {
     { u"lle$", u"li" }, // Isabelle, Nicolle: the final e is an i
 };
 
+// Foreign endings and the syllable they are stressed on, counted from the end (0: the first
+// syllable), in names of at least `syllables` syllables; `asTyped`: the ending as typed, before the
+// letter steps. The evidence for each is in pronunciation.h (nameReading).
+struct Ending
+{
+    const char16_t *pattern;
+    int syllables, stress;
+    bool asTyped;
+};
+constexpr Ending endings[] = {
+    { u"yn$|^(?=.*[kw]).*in$", 2, 0, true }, // Evelyn, Ketlyn, Kelvin
+    { u"(er|is|in|ing)[st]on$", 3, 3, false }, // Anderson, Emerson, Everton, Wellington
+    { u"[^aeiou][st]on$", 2, 2, false }, // Nelson, Edson, Milton, Gilson
+    { u"er$", 2, 2, false }, // Cleber, Wagner, Walter
+    { u"[aeo]ll(y|i|e)$", 2, 2, true }, // Nicolly, Isabelly, Michelly
+    { u"[ay]yan$|aian$", 2, 2, true }, // Brayan
+};
+
 // Ends in a consonant Brazilians follow with an i (Caleb → Calebe, Asaph → Asafe, Ingrid).
 const QRegularExpression &closingConsonant()
 {
@@ -599,8 +617,6 @@ QString nameReading(const QString &word, const WordPhonemes &phonemesOf,
             return word;
     const bool capital = word.front().isUpper();
     const QString typed = word.toLower();
-    const bool foreignEnding = typed.endsWith(u"yn"_s)
-            || (typed.endsWith(u"in"_s) && typed.contains(QRegularExpression(u"[kw]"_s)));
     // A word with an accent, or a name of the names data said as written, keeps its stress.
     const bool stressKnown = hasAccent(typed) || !listed(typed).isEmpty();
 
@@ -682,23 +698,17 @@ QString nameReading(const QString &word, const WordPhonemes &phonemesOf,
         if (tryStep({ at ? Step::Stress : Step::Letters, lower, at }))
             return result();
     }
-    // The stress of foreign endings.
+    // The stress of foreign endings: the first of them that the name has.
     const int groups = int(vowelGroups(current).size());
-    int stress = 0;
-    if (groups >= 2 && foreignEnding)
-        stress = groups; // Evelyn, Ketlyn, Kelvin: the first syllable
-    else if (groups >= 3 && current.contains(QRegularExpression(u"(er|is|in|ing)[st]on$"_s)))
-        stress = 3; // Anderson, Emerson, Everton, Wellington
-    else if (groups >= 2 && current.contains(QRegularExpression(u"[^aeiou][st]on$"_s)))
-        stress = 2; // Nelson, Edson, Milton, Gilson
-    else if (groups >= 2 && current.endsWith(u"er"_s))
-        stress = 2; // Cleber, Wagner, Walter
-    else if (groups >= 2 && typed.contains(QRegularExpression(u"[aeo]ll(y|i|e)$"_s)))
-        stress = 2; // Nicolly, Isabelly, Michelly
-    else if (groups >= 2 && typed.contains(QRegularExpression(u"[ay]yan$|aian$"_s)))
-        stress = 2; // Brayan
-    if (stress)
+    for (const Ending &e : endings) {
+        const QString &spelling = e.asTyped ? typed : current;
+        if (groups < e.syllables
+            || !spelling.contains(QRegularExpression(QString::fromUtf16(e.pattern))))
+            continue;
+        const int stress = e.stress ? e.stress : groups;
         tryStep({ Step::Stress, stressed(current, stress), stress });
+        break;
+    }
     return result();
 }
 
