@@ -114,8 +114,9 @@ QString rereadWords(QStringView text, const std::function<QString(const QString 
 //   ("Bráian"), as the names data has them ("Emanuéli", "Nicóli", "Ráian").
 // A word that already has an accent, or a name that the names data lists as said as written,
 // keeps its stress: only the letter steps are tried. Where the voice says the new spelling as it
-// says the word, the word itself. A word that no step would change needs no question to the voice. The words of the program's own sentences have none of these
-// spellings; tests/voice/test_vocabulary checks that they are said as before.
+// says the word, the word itself. A word that no step would change needs no question to the
+// voice. The words of the program's own sentences have none of these spellings;
+// tests/voice/test_vocabulary checks that they are said as before.
 QString nameReading(const QString &word, const WordPhonemes &phonemesOf,
                     const std::function<QString(const QString &)> &listed);
 // The names data's spelling of `name` (small letters), the name itself when it is said as written,
