@@ -222,6 +222,12 @@ private Q_SLOTS:
                 << u"anna"_s << QStringList{ u"anna"_s, u"'&~.N.n.&"_s, u"ana"_s, u"'&~.n.&"_s }
                 << u"ana"_s;
         QTest::newRow("a voice that says nothing") << u"Anna"_s << QStringList() << u"Anna"_s;
+        QTest::newRow("a stressed syllable with only a y to accent")
+                << u"Gwyn"_s << QStringList{ u"Gwyn"_s, u"g.w.'i.n"_s } << u"Gwyn"_s;
+        QTest::newRow("an ending's stress on a y")
+                << u"Sylvyn"_s
+                << QStringList{ u"Sylvyn"_s, u"s.i.w.v.'i.n"_s, u"Silvin"_s, u"s.'i.w.v.i.n"_s }
+                << u"Sylvyn"_s;
     }
     void nameSteps()
     {

@@ -256,7 +256,8 @@ QList<std::pair<qsizetype, qsizetype>> vowelGroups(QStringView w)
 
 // `w` (small letters, no accent) with the accent that stresses its `fromEnd`th vowel group
 // (1 = the last): on its a, e or o if it has one, else its first vowel; a circumflex before m or n,
-// where Brazilians close the vowel, an acute elsewhere. `w` itself when it has too few groups.
+// where Brazilians close the vowel, an acute elsewhere. `w` itself when it has too few groups or
+// that group has no vowel to accent.
 QString stressed(const QString &w, int fromEnd)
 {
     const auto groups = vowelGroups(w);
@@ -273,6 +274,8 @@ QString stressed(const QString &w, int fromEnd)
     const bool nasal = at + 1 < w.size() && (w[at + 1] == u'm' || w[at + 1] == u'n');
     static constexpr char16_t plain[] = u"aeoiu", acute[] = u"áéóíú", circumflex[] = u"âêôíú";
     const qsizetype k = QStringView(plain).indexOf(w[at]);
+    if (k < 0)
+        return w; // a y, or a vowel already accented
     QString out = w;
     out[at] = QChar(nasal ? circumflex[k] : acute[k]);
     return out;
