@@ -41,6 +41,8 @@ set(BOLACHIM_LAYERS
     "bolachim_drills_rules QTCORE : bolachim_core"
     "bolachim_calculator_engine QTCORE : bolachim_core"
     "bolachim_reading QTCORE     : Qt6::Core"
+    # Run at build time only: makes the reading's table of accented names from the dictionary.
+    "bolachim_nameaccents QTCORE : Qt6::Core"
     "bolachim_characterfile QTCORE : bolachim_core"
     "bolachim_core QTCORE        : Qt6::Core"
 )

@@ -76,14 +76,16 @@ bool goesOn(const QString &text)
 }
 
 // The events with the text positions of the text as the stage gave it, before the voice's grapheme
-// joiners went in (`inserted`, in order).
-QList<VoiceEvent> beforeJoiners(QList<VoiceEvent> events, const QList<qsizetype> &inserted)
+// joiners and respellings went in (`inserted` and `removed`, in order: voice/reading/pronunciation.h).
+QList<VoiceEvent> beforeJoiners(QList<VoiceEvent> events, const QList<qsizetype> &inserted,
+                                const QList<qsizetype> &removed)
 {
-    if (inserted.isEmpty())
+    if (inserted.isEmpty() && removed.isEmpty())
         return events;
     auto back = [&](int position) {
         return position
-                - int(std::lower_bound(inserted.begin(), inserted.end(), position) - inserted.begin());
+                - int(std::lower_bound(inserted.begin(), inserted.end(), position) - inserted.begin())
+                + int(std::upper_bound(removed.begin(), removed.end(), position) - removed.begin());
     };
     for (VoiceEvent &e : events) {
         if (e.kind != VoiceEvent::Word)
@@ -187,8 +189,8 @@ struct SpeakerThread::Worker
         }
         voice.setStyle(style);
         audio.begin(seq, voice.sampleRate());
-        QList<qsizetype> inserted;
-        const QString said = voice.withTaps(text, &inserted);
+        QList<qsizetype> inserted, removed;
+        const QString said = voice.withTaps(text, &inserted, &removed);
         qint64 audible = 0;
         qint64 leftOut = 0; // samples of leading silence
         bool sounding = false;
@@ -209,7 +211,7 @@ struct SpeakerThread::Worker
                 sounding = count > 0;
             }
             audible += audibleSamples(pcm, count);
-            unsent += fromFirstSound(beforeJoiners(events, inserted),
+            unsent += fromFirstSound(beforeJoiners(events, inserted, removed),
                                      leftOut * 1000 / voice.sampleRate());
             if (!unsent.isEmpty() && chunks++ % eventBatchChunks == 0)
                 thread.m_events.voiceEvents(seq, std::exchange(unsent, {}));

@@ -156,7 +156,7 @@ bool Synthesizer::setLanguage(const QString &language)
         || !QByteArray(current->languages + 1).toLower().startsWith(lang.toLower().left(2)))
         return false;
     m_language = language;
-    m_tapReadings.clear();
+    m_readings.clear();
     return true;
 }
 
@@ -261,23 +261,28 @@ QString Synthesizer::phonemes(const QString &text)
     return clauses.join(u" | "_s);
 }
 
-QString Synthesizer::withTaps(const QString &text, QList<qsizetype> *inserted)
+QString Synthesizer::withTaps(const QString &text, QList<qsizetype> *inserted, QList<qsizetype> *removed)
 {
     if (m_sampleRate <= 0)
         return text;
     auto reading = [this](const QString &word) {
-        if (!mayNeedTaps(word))
-            return word;
-        auto it = m_tapReadings.constFind(word);
-        if (it == m_tapReadings.constEnd()) {
-            const QString said = tapReading(word, [this](const QString &w) { return phonemes(w); });
+        auto it = m_readings.constFind(word);
+        if (it == m_readings.constEnd()) {
+            const WordPhonemes heard = [this](const QString &w) { return phonemes(w); };
+            QString said = nameReading(word, heard, nameFromList);
             if (said != word)
-                qCDebug(lcSpeech).noquote() << "taps:" << jsonString(word) << jsonString(said);
-            it = m_tapReadings.insert(word, said);
+                qCDebug(lcSpeech).noquote() << "respelled:" << jsonString(word) << jsonString(said);
+            if (mayNeedTaps(said)) {
+                const QString tapped = tapReading(said, heard);
+                if (tapped != said)
+                    qCDebug(lcSpeech).noquote() << "taps:" << jsonString(said) << jsonString(tapped);
+                said = tapped;
+            }
+            it = m_readings.insert(word, said);
         }
         return *it;
     };
-    return rereadWords(text, reading, inserted);
+    return rereadWords(text, reading, inserted, removed);
 }
 
 } // namespace speech

@@ -60,9 +60,12 @@ public:
     // `text` as this voice should be given it so that an r after a consonant is a tap and no vowel
     // follows an r that closes a syllable: grapheme joiners (and where one would change a vowel,
     // the vowel's accent) placed by asking espeak-ng how each candidate sounds
-    // (voice/reading/pronunciation.h). Each word is checked once and remembered. `inserted`, when
-    // given, gets the positions of the joiners put in, in the result.
-    QString withTaps(const QString &text, QList<qsizetype> *inserted = nullptr);
+    // (voice/reading/pronunciation.h), after a name nobody listed is given the spelling a Brazilian
+    // reads it with (nameReading there). Each word is checked once and remembered. `inserted` and
+    // `removed`, when given, get what rereadWords there gives: the positions of the characters put
+    // in, and where letters were left out, in the result.
+    QString withTaps(const QString &text, QList<qsizetype> *inserted = nullptr,
+                     QList<qsizetype> *removed = nullptr);
 
     // What looks wrong with espeak-ng's data for the current voice ("pt_dict is missing from
     // /usr/lib/…/espeak-ng-data"), for a voice that makes no sound.
@@ -72,7 +75,7 @@ private:
     int m_sampleRate = 0;
     bool m_owner = false;
     QString m_language;
-    QHash<QString, QString> m_tapReadings; // a word, and what withTaps gives the voice for it
+    QHash<QString, QString> m_readings; // a word, and what withTaps gives the voice for it
     static std::atomic<bool> s_taken;
 };
 

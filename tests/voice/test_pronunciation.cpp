@@ -146,6 +146,132 @@ private Q_SLOTS:
         QCOMPARE(inserted, QList<qsizetype>({ 8, 11, 32 }));
     }
 
+    // The dictionary's names, looked up by their spelling without accents, in any case.
+    void dictionaryNames_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("name"); // empty: none
+        QTest::newRow("a name") << u"antonia"_s << u"Antônia"_s;
+        QTest::newRow("in capitals") << u"GREGORIO"_s << u"Gregório"_s;
+        QTest::newRow("feminine of a name") << u"Otavia"_s << u"Otávia"_s;
+        QTest::newRow("from a place's name") << u"Lourenco"_s << u"Lourenço"_s;
+        QTest::newRow("first letter accented") << u"Isis"_s << u"Ísis"_s;
+        QTest::newRow("last letter accented") << u"eloa"_s << u"Eloá"_s;
+        QTest::newRow("circumflex") << u"maite"_s << u"Maitê"_s;
+        QTest::newRow("first and last of the table") << u"aarao"_s << u"Aarão"_s;
+        QTest::newRow("a word spelled so too") << u"pais"_s << QString();
+        QTest::newRow("a name with no accent") << u"maria"_s << QString();
+        QTest::newRow("typed with an accent") << u"Antônia"_s << QString();
+        QTest::newRow("nothing") << u"zzzz"_s << QString();
+        QTest::newRow("before the first") << u"a"_s << QString();
+    }
+    void dictionaryNames()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, name);
+        QCOMPARE(speech::accentedName(typed), name);
+    }
+
+    // A step of a name's reading is kept only when the voice says it as the step means it.
+    void nameSteps_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QStringList>("voice"); // spelling, phonemes, spelling, phonemes...
+        QTest::addColumn<QString>("reading");
+        QTest::newRow("no long consonant")
+                << u"Anna"_s << QStringList{ u"Anna"_s, u"'&~.N.n.&"_s, u"Ana"_s, u"'&~.n.&"_s }
+                << u"Ana"_s;
+        QTest::newRow("a doubled consonant that would close the stressed vowel")
+                << u"Ellen"_s << QStringList{ u"Ellen"_s, u"'E.l.eI.N"_s, u"Elen"_s, u"'e.l.eI.N"_s }
+                << u"Ellen"_s;
+        QTest::newRow("a letter that moves the stress")
+                << u"Ravy"_s << QStringList{ u"Ravy"_s, u"x.'a.v.i"_s, u"Ravi"_s, u"x.a.v.'i"_s }
+                << u"Ravy"_s;
+        QTest::newRow("the dictionary's accent")
+                << u"Sonia"_s
+                << QStringList{ u"Sonia"_s, u"s.,o.n.'i.;.&"_s, u"Sônia"_s, u"s.'o.n.j.&"_s }
+                << u"Sônia"_s;
+        QTest::newRow("an ending's stress") << u"Jaderson"_s
+                                            << QStringList{ u"Jaderson"_s, u"Z.a.d.e.r.s.'o.N"_s,
+                                                            u"Jáderson"_s, u"Z.'a.d.e.*.@-.s.o.N"_s }
+                                            << u"Jáderson"_s;
+        QTest::newRow("a stress the voice puts elsewhere")
+                << u"Cleber"_s
+                << QStringList{ u"Cleber"_s, u"k.l.e.b.'e.r"_s, u"Cléber"_s, u"k.l.e.b.'e.r"_s }
+                << u"Cleber"_s;
+        QTest::newRow("a stress that changes a consonant")
+                << u"Wagner"_s
+                << QStringList{ u"Wagner"_s, u"v.'a.g.n.e.r"_s, u"Wágner"_s, u"w.'a.g.n.e.r"_s }
+                << u"Wagner"_s;
+        QTest::newRow("the i after a closing consonant")
+                << u"Caleb"_s
+                << QStringList{ u"Caleb"_s, u"k.a.l.'e.b"_s, u"Calebe"_s, u"k.a.l.'E.b.y"_s }
+                << u"Calebe"_s;
+        QTest::newRow("an i that moves the stress")
+                << u"Caleb"_s
+                << QStringList{ u"Caleb"_s, u"k.a.l.'e.b"_s, u"Calebe"_s, u"k.a.l.e.b.'y"_s }
+                << u"Caleb"_s;
+        QTest::newRow("the steps one after another")
+                << u"Asaph"_s << QStringList{ u"Asaph"_s,    u"a.z.'a.f"_s, u"Asaf"_s,
+                                              u"a.z.'a.f"_s, u"Asafe"_s,    u"a.z.'a.f.y"_s }
+                << u"Asafe"_s;
+        QTest::newRow("a silent final h")
+                << u"Sarah"_s << QStringList{ u"Sarah"_s, u"s.a.*.'a"_s, u"Sara"_s, u"s.'a.*.&"_s }
+                << u"Sara"_s;
+        QTest::newRow("small letters stay small")
+                << u"anna"_s << QStringList{ u"anna"_s, u"'&~.N.n.&"_s, u"ana"_s, u"'&~.n.&"_s }
+                << u"ana"_s;
+        QTest::newRow("a voice that says nothing") << u"Anna"_s << QStringList() << u"Anna"_s;
+        QTest::newRow("a stressed syllable with only a y to accent")
+                << u"Gwyn"_s << QStringList{ u"Gwyn"_s, u"g.w.'i.n"_s } << u"Gwyn"_s;
+        QTest::newRow("an ending's stress on a y")
+                << u"Sylvyn"_s
+                << QStringList{ u"Sylvyn"_s, u"s.i.w.v.'i.n"_s, u"Silvin"_s, u"s.'i.w.v.i.n"_s }
+                << u"Sylvyn"_s;
+    }
+    void nameSteps()
+    {
+        QFETCH(QString, word);
+        QFETCH(QStringList, voice);
+        QFETCH(QString, reading);
+        QHash<QString, QString> said;
+        for (qsizetype i = 0; i + 1 < voice.size(); i += 2)
+            said.insert(voice[i], voice[i + 1]);
+        const auto phonemes = [&](const QString &w) { return said.value(w, u"?"_s); };
+        QCOMPARE(speech::nameReading(word, phonemes, [](const QString &) { return QString(); }),
+                 reading);
+    }
+
+    // Words that no step would change are not put to the voice.
+    void plainWordsNeedNoQuestion()
+    {
+        FakeVoice voice;
+        const speech::WordPhonemes phonemes = voice.phonemes();
+        for (const QString &word : { u"Quanto"_s, u"três"_s, u"Bolachim"_s, u"Maria"_s, u"vezes"_s })
+            QCOMPARE(speech::nameReading(word, phonemes, speech::nameFromList), word);
+        QCOMPARE(voice.asked, 0);
+        QCOMPARE(speech::nameReading(u"Nelson"_s, phonemes, speech::nameFromList), u"Nelson"_s);
+        QVERIFY(voice.asked > 0);
+    }
+
+    // A respelled word of another length: the letters it gains count as put in, those it lacks
+    // as left out where it ends, so that the voice's word positions go back to the text's.
+    void respelledWordsKeepPositions()
+    {
+        const QHash<QString, QString> readings{
+            { u"Anna"_s, u"Ana"_s },
+            { u"Caleb"_s, u"Calebe"_s },
+            { u"Pietro"_s, joined(u"Pi|ét|ro"_s) },
+        };
+        QList<qsizetype> inserted, removed;
+        const QString said = speech::rereadWords(
+                u"Anna, Caleb e Pietro"_s, [&](const QString &w) { return readings.value(w, w); },
+                &inserted, &removed);
+        QCOMPARE(said, joined(u"Ana, Calebe e Pi|ét|ro"_s));
+        QCOMPARE(removed, QList<qsizetype>({ 3 }));
+        QCOMPARE(inserted, QList<qsizetype>({ 10, 16, 19 }));
+    }
+
     void namesData_data()
     {
         QTest::addColumn<QByteArray>("data");

@@ -83,6 +83,28 @@ private Q_SLOTS:
         }
         QCOMPARE(words, QStringList({ u"Igual"_s, u"a"_s }));
     }
+
+    // Names the voice is given in another spelling, shorter ("Anna": "Ana"), longer ("Caleb":
+    // "Calebe") or with taps ("Pietro"): its word events still name the text's own words.
+    void respelledNamesKeepTheirWords()
+    {
+        Reports reports;
+        speech::SpeakerThread thread(reports);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.started, 10000);
+        if (!reports.ready)
+            QSKIP("espeak-ng cannot speak Brazilian Portuguese here");
+        const QString text = u"Olá Anna, Caleb, Pietro e Rebecca. Eu sou o Bolachim."_s;
+        thread.speak(1, text, u"pt-br"_s, speech::VoiceSettings{ 150, 62, 70 });
+        QTRY_VERIFY_WITH_TIMEOUT(reports.done(1), 10000);
+        QMutexLocker lock(&reports.mutex);
+        QStringList words;
+        for (const speech::VoiceEvent &e : std::as_const(reports.events[1]))
+            if (e.kind == speech::VoiceEvent::Word)
+                words << text.mid(e.textPosition, e.textLength);
+        QCOMPARE(words,
+                 QStringList({ u"Olá"_s, u"Anna"_s, u"Caleb"_s, u"Pietro"_s, u"e"_s, u"Rebecca"_s,
+                               u"Eu"_s, u"sou"_s, u"o"_s, u"Bolachim"_s }));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSpeaker)

@@ -12,6 +12,7 @@
 #include "voice/reading/pronunciation.h"
 #include "voice/synthesizer.h"
 
+#include <QSet>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -230,6 +231,69 @@ private Q_SLOTS:
         }
         QVERIFY2(stress >= 0, qPrintable(p));
         QCOMPARE(syllables - stress, stressed);
+    }
+
+    // The words of the program's own sentences are no foreign names: none is respelled.
+    void programWordsKeepTheirSpelling()
+    {
+        QStringList sentences = practiceSentences() + calculatorSentences();
+        sentences.removeDuplicates();
+        QSet<QString> words;
+        for (const QString &s : std::as_const(sentences))
+            speech::rereadWords(
+                    speech::readAloud(s).text,
+                    [&](const QString &w) {
+                        words.insert(w);
+                        return w;
+                    },
+                    nullptr);
+        QVERIFY(words.size() > 100);
+        QStringList respelled;
+        const speech::WordPhonemes heard = [this](const QString &w) { return voice.phonemes(w); };
+        for (const QString &w : std::as_const(words))
+            if (const QString r = speech::nameReading(w, heard, speech::nameFromList); r != w)
+                respelled << w + u" → "_s + r;
+        QVERIFY2(respelled.isEmpty(), qPrintable(respelled.join(u", "_s)));
+    }
+
+    // Names nobody listed, said as a Brazilian says them: one or two for each rule, as the
+    // program gives them to the voice (the reading, the respelling, the taps).
+    void namesNobodyListed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("phonemes");
+        QTest::newRow("doubled consonant") << u"Anna"_s << u"'&~.n.&"_s;
+        QTest::newRow("doubled c") << u"Rebecca"_s << u"x.,e.b.'E.k.&"_s;
+        QTest::newRow("doubled consonant that keeps its open vowel") << u"Ellen"_s << u"'E.l.eI.N"_s;
+        QTest::newRow("th") << u"Mathias"_s << u"m.,a.tS.'i.;.&.s"_s;
+        QTest::newRow("silent h after a consonant") << u"Rhuan"_s << u"x.u.'&~.N"_s;
+        QTest::newRow("final h") << u"Mariah"_s << u"m.,a.*.'i.;.&"_s;
+        QTest::newRow("final h, then the dictionary") << u"Eloah"_s << u",e.l.o.'a"_s;
+        QTest::newRow("y") << u"Hyago"_s << u",i.;.'a.g.U"_s;
+        QTest::newRow("y, then the dictionary") << u"Maysa"_s << u"m.,a.'i.z.&"_s;
+        QTest::newRow("Italian ch") << u"Chiara"_s << u"k.,i.;.'a.*.&"_s;
+        QTest::newRow("gh") << u"Ghiovanna"_s << u"Z.,i.;.o.v.'&~.n.&"_s;
+        QTest::newRow("c for ç") << u"Lourenco"_s << u"l.,o.w.*.'eI.N.s.U"_s;
+        QTest::newRow("final consonant and its i") << u"Caleb"_s << u"k.,a.l.'E.b.y"_s;
+        QTest::newRow("ph and a final i") << u"Asaph"_s << u",a.z.'a.f.y"_s;
+        QTest::newRow("dictionary's accent") << u"Gregorio"_s << u"g.*.,e.g.'O.*.j.U"_s;
+        QTest::newRow("dictionary's accent, in capitals")
+                << u"MARIA ANTONIA"_s << u"m.,a.*.'i.;.& ,&~.N.t.'o.n.j.&"_s;
+        QTest::newRow("a listed name in another spelling") << u"Victoria"_s << u"v.,i.t.'O.*.j.&"_s;
+        QTest::newRow("-lyn") << u"Evelyn"_s << u"'E.v.e.l.i.n"_s;
+        QTest::newRow("-son after er") << u"Emerson"_s << u"'E.m.e.*.s.o.N"_s;
+        QTest::newRow("-olly") << u"Nicolly"_s << u"n.,i.k.'O.l.i"_s;
+        QTest::newRow("-ayan") << u"Brayan"_s << u"b.*.'aI.;.&~.N"_s;
+        QTest::newRow("said right by the voice alone") << u"Wagner"_s << u"v.'a.g.n.e.r"_s;
+    }
+    void namesNobodyListed()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, phonemes);
+        const QString last = name.toLower().split(u' ').last();
+        for (const speech::Name &n : speech::commonNames())
+            QVERIFY2(n.name != last, "a name of the names data tests the data, not the rules");
+        QCOMPARE(this->phonemes(name), phonemes);
     }
 
     // A name typed in capitals sounds as the same name typed with a capital letter only, and not
