@@ -41,6 +41,11 @@ constexpr pa_usec_t spareKeptUs = 20'000'000;
 // A server that has not answered by then is treated as absent for this utterance, and is tried
 // again in the background as ServerBackoff says, with no utterance waiting for it.
 constexpr pa_usec_t connectTimeoutUs = 1'500'000;
+// A stream the server has not made ready by then is not waited for either: a server with no session
+// manager (PipeWire and pipewire-pulse without wireplumber, as a crashed one leaves them) takes the
+// connection and every stream, and never links one to a device. Its streams are then tried again in
+// the background, as ServerBackoff says, and the first one that starts brings the sound back.
+constexpr pa_usec_t streamTimeoutUs = connectTimeoutUs;
 // How often the playback clock is asked for (a round trip to the server): every few milliseconds
 // until it shows the sound begun, often while it starts, then seldom; in between playedUs() runs on
 // from the last reading by the steady clock.
@@ -85,6 +90,10 @@ struct AudioOutput::Private
     ServerBackoff backoff;
     pa_time_event *retryTimer = nullptr; // the next attempt, while the server is held off
     State state = State::Unknown;
+    // While the server's streams never start (State::NotStarting): the background attempt, a stream
+    // connected corked at the rate of the utterance that found it so.
+    pa_stream *probe = nullptr;
+    int probeRate = 0;
 
     // The stream kept ready for the next utterance (connected corked), and when to let it go.
     bool pipeWire = false; // the server is PipeWire: a spare is kept, its clock is read apart
@@ -113,6 +122,7 @@ struct AudioOutput::Private
         pa_stream *stream = nullptr;
         pa_operation *drain = nullptr;
         pa_time_event *positionTimer = nullptr;
+        pa_time_event *readyTimer = nullptr; // until the stream is ready
     } cur;
 
     // The last reading of the playback clock, for playedUs() on any thread.
@@ -248,6 +258,7 @@ struct AudioOutput::Private
             connectTimer = nullptr;
         }
         dropSpare();
+        dropProbe();
         if (context) {
             pa_context_set_state_callback(context, nullptr, nullptr);
             pa_context_disconnect(context);
@@ -261,7 +272,8 @@ struct AudioOutput::Private
     // is tried again at the next utterance; one that never answered only in the background.
     void contextGone(const QString &reason, bool unanswered = false)
     {
-        const bool wasConnected = state == State::Connected || state == State::NoDevice;
+        const bool wasConnected = state == State::Connected || state == State::NoDevice
+                || state == State::NotStarting;
         contextDead = true;
         if (unanswered)
             holdOff();
@@ -307,6 +319,8 @@ struct AudioOutput::Private
     {
         if (cur.positionTimer)
             api->time_free(cur.positionTimer);
+        if (cur.readyTimer)
+            api->time_free(cur.readyTimer);
         if (cur.drain) {
             pa_operation_cancel(cur.drain);
             pa_operation_unref(cur.drain);
@@ -361,18 +375,95 @@ struct AudioOutput::Private
             cur.stream = spare;
             spare = nullptr;
             cur.corked = true;
-            if (pa_stream_get_state(cur.stream) == PA_STREAM_READY)
+            if (pa_stream_get_state(cur.stream) == PA_STREAM_READY) {
                 streamReady();
+                return;
+            }
+        } else {
+            cur.stream = newStream(cur.rate, false);
+            if (!cur.stream) {
+                noDevice(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
+                return;
+            }
+        }
+        cur.readyTimer = pa_context_rttime_new(context, pa_rtclock_now() + streamTimeoutUs,
+                                               &Private::onStreamTimeout, this);
+    }
+
+    // The current utterance's stream was not made ready in time: the server takes streams and
+    // does not start them. Until one of the background attempts starts, utterances are silent at
+    // once.
+    void streamsNotStarting()
+    {
+        probeRate = cur.rate;
+        endCurrentWithoutOutput();
+        dropSpare();
+        holdOff();
+        setState(State::NotStarting,
+                 QStringLiteral("the sound server takes streams but never starts them: no session "
+                                "manager? Tried again in the background"));
+    }
+
+    // A background attempt: a new stream, given until the next attempt to start.
+    void tryStream()
+    {
+        dropProbe();
+        probe = newStream(probeRate, true);
+        if (!probe) {
+            noDeviceForStreams(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
             return;
         }
-        cur.stream = newStream(cur.rate, false);
-        if (!cur.stream)
-            noDevice(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
+        holdOff();
+    }
+
+    // The attempt started: the server plays again, from the next utterance on; on PipeWire the
+    // stream is kept as the next utterance's.
+    void probeStarted()
+    {
+        endHold();
+        setState(State::Connected, QString::fromUtf8(pa_context_get_server(context)));
+        if (pipeWire && !spare) {
+            spare = probe;
+            spareRate = probeRate;
+            probe = nullptr;
+            keepSpare();
+        }
+        dropProbe();
+    }
+
+    // The attempt was refused: the server has no device now, which the next utterance finds
+    // out at once, as usual.
+    void noDeviceForStreams(const QString &reason)
+    {
+        dropProbe();
+        endHold();
+        setState(State::NoDevice, reason);
+    }
+
+    void endHold()
+    {
+        backoff.answered();
+        if (retryTimer) {
+            api->time_free(retryTimer);
+            retryTimer = nullptr;
+        }
+    }
+
+    void dropProbe()
+    {
+        if (probe) {
+            forgetStream(probe);
+            probe = nullptr;
+        }
     }
 
     // The current utterance's stream can play.
     void streamReady()
     {
+        if (cur.readyTimer) {
+            api->time_free(cur.readyTimer);
+            cur.readyTimer = nullptr;
+        }
         if (cur.corked) {
             cur.corked = false;
             if (pa_operation *o = pa_stream_cork(cur.stream, 0, nullptr, nullptr))
@@ -503,6 +594,15 @@ struct AudioOutput::Private
                            true);
     }
 
+    static void onStreamTimeout(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *userdata)
+    {
+        auto *d = static_cast<Private *>(userdata);
+        d->api->time_free(d->cur.readyTimer);
+        d->cur.readyTimer = nullptr;
+        if (d->cur.stream && pa_stream_get_state(d->cur.stream) != PA_STREAM_READY)
+            d->streamsNotStarting();
+    }
+
     static void onRetry(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *userdata)
     {
         auto *d = static_cast<Private *>(userdata);
@@ -510,6 +610,8 @@ struct AudioOutput::Private
         d->retryTimer = nullptr;
         if (!d->context || d->contextDead)
             d->ensureContext();
+        else if (d->state == State::NotStarting && pa_context_get_state(d->context) == PA_CONTEXT_READY)
+            d->tryStream();
     }
 
     static void onDropDeadContext(pa_mainloop_api *, void *userdata)
@@ -522,6 +624,15 @@ struct AudioOutput::Private
     static void onStreamState(pa_stream *s, void *userdata)
     {
         auto *d = static_cast<Private *>(userdata);
+        if (s == d->probe) {
+            const pa_stream_state_t state = pa_stream_get_state(s);
+            if (state == PA_STREAM_READY)
+                d->probeStarted();
+            else if (!PA_STREAM_IS_GOOD(state) && d->context
+                     && pa_context_get_state(d->context) == PA_CONTEXT_READY)
+                d->noDeviceForStreams(QString::fromUtf8(pa_strerror(pa_context_errno(d->context))));
+            return;
+        }
         if (s == d->spare) {
             // The next utterance makes its own.
             if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s)))

@@ -1,19 +1,73 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program with its real voice and character window while the sound server comes and
 // goes: none at the start, one started later, killed in the middle of a sentence, started again;
-// and with a server that takes the connection and never answers. Throughout, the program goes on
-// taking answers, every sentence shows in the balloon and comes to its end, and once a server is
-// there again the next sentences are heard. The server is a private PulseAudio with a null sink,
-// started and killed by this test by its own process id.
+// with a server that takes the connection and never answers; and with one that takes streams and
+// never starts them. Throughout, the program goes on taking answers, every sentence shows in the
+// balloon and comes to its end, and once a server is there again the next sentences are heard. The
+// server is a private PulseAudio with a null sink, started and killed by this test by its own
+// process id, or a private PipeWire.
 #include "tests/common/wholeprogram.h"
 
 #include "character/stagediagnostics.h"
 #include "tests/common/privatepulse.h"
+#include "tests/common/speechlog.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
 
 #include <memory>
+
+namespace {
+
+// A right answer, or a wrong one, typed into the addition screen.
+void answer(WholeProgram &p, bool right)
+{
+    QLineEdit *box = p.answerBox(u"frmSomar"_s);
+    WholeProgram::click(box);
+    WholeProgram::type(box, right ? p.rightAnswer(u"frmSomar"_s) : u"x"_s);
+    WholeProgram::key(box, Qt::Key_Return);
+}
+
+// For each sentence the program says, how long (real milliseconds) after its turn it began, with
+// its sound or its silent clock; and those whose sound reached a server. The program's clock runs
+// ten times faster than the real one, so that the feedback pauses go by quickly.
+struct SentenceWaits
+{
+    explicit SentenceWaits(WholeProgram &p)
+    {
+        clock.start();
+        QObject::connect(&p.stage, &speech::Stage::utteranceStarted, &look, [this](const QString &text) {
+            started << text;
+            turns << clock.elapsed();
+        });
+        QObject::connect(&look, &QTimer::timeout, [this, &p] {
+            if (waits.size() < turns.size() && speech::StageDiagnostics::begun(p.stage))
+                waits << clock.elapsed() - turns.last();
+        });
+        look.start(1);
+        speech::StageDiagnostics::setFirstAudioProbe(
+                p.stage, [this](const QString &text, qint64, qint64) { heard << text; });
+        QObject::connect(&time, &QTimer::timeout, [&p] { p.clock.advance(0.1); });
+        time.start(10);
+    }
+    // No sentence but the first waited a second for its turn.
+    bool onlyTheFirstWaited() const
+    {
+        for (qsizetype i = 1; i < waits.size(); ++i)
+            if (waits[i] >= 1000) {
+                qWarning().noquote() << u"“%1” waited %2 ms"_s.arg(started[i]).arg(waits[i]);
+                return false;
+            }
+        return waits.size() == turns.size() && !waits.isEmpty() && waits[0] >= 1000;
+    }
+
+    QElapsedTimer clock;
+    QStringList started, heard;
+    QList<qint64> turns, waits;
+    QTimer look, time;
+};
+
+} // namespace
 
 class TestSoundServer : public QObject
 {
@@ -58,12 +112,6 @@ private Q_SLOTS:
         connect(&time, &QTimer::timeout, this, [&] { p.clock.advance(0.1); });
         time.start(10);
         const auto allSaid = [&] { return !p.stage.speaking() && p.stage.pending().isEmpty(); };
-        const auto answer = [&](bool right) {
-            QLineEdit *box = p.answerBox(u"frmSomar"_s);
-            WholeProgram::click(box);
-            WholeProgram::type(box, right ? p.rightAnswer(u"frmSomar"_s) : u"x"_s);
-            WholeProgram::key(box, Qt::Key_Return);
-        };
         const auto everyBalloonShowedItsSentence = [&] {
             QCOMPARE(balloons, started);
             QCOMPARE(finished, started);
@@ -81,7 +129,7 @@ private Q_SLOTS:
         // A server comes: the next sentences are heard.
         QVERIFY(pulse->start());
         qsizetype mark = started.size();
-        answer(true);
+        answer(p, true);
         QTRY_VERIFY_WITH_TIMEOUT(started.size() >= mark + 2 && allSaid(), 60000);
         QVERIFY2(started[mark].startsWith(u"Correto, parabéns!"), qPrintable(started[mark]));
         QVERIFY(heard.contains(started[mark]));
@@ -92,7 +140,7 @@ private Q_SLOTS:
         // taking answers, and what it says from then on shows but is not heard.
         mark = started.size();
         const qsizetype heardBefore = heard.size();
-        answer(true);
+        answer(p, true);
         QTRY_VERIFY_WITH_TIMEOUT(heard.size() > heardBefore, 20000);
         QTest::qWait(400);
         QCOMPARE(started.size(), mark + 1); // the praise is being said
@@ -101,7 +149,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(started.size() >= mark + 2 && allSaid(), 60000);
         const qsizetype heardAfterTheKill = heard.size();
         const qsizetype unheard = started.size();
-        answer(false);
+        answer(p, false);
         QTRY_VERIFY_WITH_TIMEOUT(started.size() >= unheard + 2 && allSaid(), 60000);
         QVERIFY2(started[unheard].startsWith(u"Não, o valor correto é "), qPrintable(started[unheard]));
         QCOMPARE(heard.size(), heardAfterTheKill);
@@ -110,7 +158,7 @@ private Q_SLOTS:
         // The server comes back: heard again.
         QVERIFY(pulse->start());
         mark = started.size();
-        answer(false);
+        answer(p, false);
         QTRY_VERIFY_WITH_TIMEOUT(started.size() >= mark + 2 && allSaid(), 60000);
         QVERIFY(heard.contains(started[mark]));
         everyBalloonShowedItsSentence();
@@ -132,46 +180,77 @@ private Q_SLOTS:
         options.window = true;
         options.voice = true;
         WholeProgram p({ .stage = options, .pausesPass = false });
-        // For each sentence, how long (real milliseconds) after its turn it began.
-        QElapsedTimer clock;
-        clock.start();
-        QStringList started;
-        QList<qint64> turns, waits;
-        connect(&p.stage, &speech::Stage::utteranceStarted, this, [&](const QString &text) {
-            started << text;
-            turns << clock.elapsed();
-        });
-        QTimer look;
-        connect(&look, &QTimer::timeout, this, [&] {
-            if (waits.size() < turns.size() && speech::StageDiagnostics::begun(p.stage))
-                waits << clock.elapsed() - turns.last();
-        });
-        look.start(1);
-        int heard = 0;
-        speech::StageDiagnostics::setFirstAudioProbe(
-                p.stage, [&](const QString &, qint64, qint64) { ++heard; });
-        QTimer time; // the program's clock, ten times faster than the real one
-        connect(&time, &QTimer::timeout, this, [&] { p.clock.advance(0.1); });
-        time.start(10);
+        SentenceWaits sentences(p);
         const auto allSaid = [&] { return !p.stage.speaking() && p.stage.pending().isEmpty(); };
 
         p.start(u"Ana"_s, WholeProgram::NameEntry::Pasted);
         QTRY_VERIFY_WITH_TIMEOUT(allSaid(), 60000);
-        const qsizetype mark = started.size();
-        QLineEdit *box = p.answerBox(u"frmSomar"_s);
-        WholeProgram::click(box);
-        WholeProgram::type(box, p.rightAnswer(u"frmSomar"_s));
-        WholeProgram::key(box, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(started.size() >= mark + 2 && allSaid(), 60000);
-        QVERIFY2(started[mark].startsWith(u"Correto, parabéns!"), qPrintable(started[mark]));
+        const qsizetype mark = sentences.started.size();
+        answer(p, true);
+        QTRY_VERIFY_WITH_TIMEOUT(sentences.started.size() >= mark + 2 && allSaid(), 60000);
+        QVERIFY2(sentences.started[mark].startsWith(u"Correto, parabéns!"),
+                 qPrintable(sentences.started[mark]));
 
-        qInfo() << "waits (ms):" << waits;
-        QCOMPARE(waits.size(), turns.size());
-        QVERIFY2(waits[0] >= 1000, "the first sentence waits for the connection");
-        for (qsizetype i = 1; i < waits.size(); ++i)
-            QVERIFY2(waits[i] < 1000, qPrintable(u"“%1” waited %2 ms"_s.arg(started[i]).arg(waits[i])));
-        QCOMPARE(heard, 0);
+        qInfo() << "waits (ms):" << sentences.waits;
+        QVERIFY(sentences.onlyTheFirstWaited());
+        QVERIFY(sentences.heard.isEmpty());
         QVERIFY2(hanging.connections() <= 3, qPrintable(QString::number(hanging.connections())));
+    }
+
+    // A server that takes the connection and every stream, and never starts one: PipeWire and
+    // pipewire-pulse with no session manager, as a crashed wireplumber leaves them. The first
+    // sentence waits for its stream, no other; the log says why, once; and when the session
+    // manager comes, the sound comes back without a sentence waiting for it.
+    void serverThatNeverStartsAStream()
+    {
+        if (!PrivatePipeWire::available())
+            QSKIP("no pipewire, pipewire-pulse, wireplumber and dbus-daemon to play the sound "
+                  "server");
+        const QByteArray server = qgetenv("PULSE_SERVER");
+        const auto restore = qScopeGuard([&] { qputenv("PULSE_SERVER", server); });
+        PrivatePipeWire pipeWire;
+        QVERIFY(pipeWire.valid());
+        QVERIFY(pipeWire.start(false));
+        LogCapture log;
+        const auto neverStart = [&] { return log.warnings.filter(u"audio: streams never start"_s); };
+
+        speech::StageOptions options;
+        options.window = true;
+        options.voice = true;
+        WholeProgram p({ .stage = options, .pausesPass = false });
+        SentenceWaits sentences(p);
+        const auto allSaid = [&] { return !p.stage.speaking() && p.stage.pending().isEmpty(); };
+
+        p.start(u"Ana"_s, WholeProgram::NameEntry::Pasted);
+        QTRY_VERIFY_WITH_TIMEOUT(allSaid(), 60000);
+        qsizetype mark = sentences.started.size();
+        answer(p, true);
+        QTRY_VERIFY_WITH_TIMEOUT(sentences.started.size() >= mark + 2 && allSaid(), 60000);
+        qInfo() << "waits without a session manager (ms):" << sentences.waits;
+        QVERIFY(sentences.onlyTheFirstWaited());
+        QVERIFY(sentences.heard.isEmpty());
+        QCOMPARE(neverStart().size(), 1);
+
+        // The session manager comes: the program finds out in the background, and the sentences
+        // are heard again, on the null sink too.
+        QVERIFY(pipeWire.startSessionManager());
+        QVERIFY(pipeWire.record());
+        while (sentences.heard.isEmpty() && sentences.clock.elapsed() < 90000) {
+            mark = sentences.started.size();
+            answer(p, true);
+            QTRY_VERIFY_WITH_TIMEOUT(sentences.started.size() >= mark + 2 && allSaid(), 60000);
+        }
+        QVERIFY(!sentences.heard.isEmpty());
+        mark = sentences.started.size();
+        answer(p, false);
+        QTRY_VERIFY_WITH_TIMEOUT(sentences.started.size() >= mark + 2 && allSaid(), 60000);
+        QVERIFY(sentences.heard.contains(sentences.started[mark]));
+        QVERIFY(sentences.heard.contains(sentences.started[mark + 1]));
+        qInfo() << "waits (ms):" << sentences.waits << "heard:" << sentences.heard;
+        QVERIFY(sentences.onlyTheFirstWaited());
+        QTRY_VERIFY_WITH_TIMEOUT(pipeWire.loudestSince(0) > 1000, 5000);
+        QCOMPARE(neverStart().size(), 1);
+        QVERIFY(!log.withPrefix(u"audio: connected"_s).isEmpty());
     }
 };
 
