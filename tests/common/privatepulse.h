@@ -142,8 +142,16 @@ public:
     bool startSessionManager()
     {
         using namespace Qt::StringLiterals;
-        return spawn(QStringLiteral(BOLACHIM_TESTS_DIR "/common/private-pipewire"),
-                     { runtime(), u"--session-manager"_s });
+        if (!spawn(QStringLiteral(BOLACHIM_TESTS_DIR "/common/private-pipewire"),
+                   { runtime(), u"--session-manager"_s }))
+            return false;
+        m_sessionManager = m_processes.back().get();
+        return true;
+    }
+    // It has not ended (wireplumber ends at once where it finds nothing it needs).
+    bool sessionManagerRunning() const
+    {
+        return m_sessionManager && m_sessionManager->state() == QProcess::Running;
     }
     // Records the null sink's monitor (16-bit mono at 48 kHz) until the object goes.
     bool record()
@@ -229,6 +237,7 @@ private:
 
     QTemporaryDir m_dir;
     std::vector<std::unique_ptr<QProcess>> m_processes;
+    QProcess *m_sessionManager = nullptr;
     QByteArray m_recorded;
 };
 

@@ -231,16 +231,20 @@ private Q_SLOTS:
         QVERIFY(sentences.heard.isEmpty());
         QCOMPARE(neverStart().size(), 1);
 
-        // The session manager comes: the program finds out in the background, and the sentences
-        // are heard again, on the null sink too.
+        // The session manager comes: the program finds out in the background (30 s after its last
+        // attempt at the latest), and the sentences are heard again, on the null sink too.
         QVERIFY(pipeWire.startSessionManager());
         QVERIFY(pipeWire.record());
-        while (sentences.heard.isEmpty() && sentences.clock.elapsed() < 90000) {
+        QElapsedTimer since;
+        since.start();
+        while (sentences.heard.isEmpty() && pipeWire.sessionManagerRunning() && since.elapsed() < 45000) {
             mark = sentences.started.size();
             answer(p, true);
             QTRY_VERIFY_WITH_TIMEOUT(sentences.started.size() >= mark + 2 && allSaid(), 60000);
         }
-        QVERIFY(!sentences.heard.isEmpty());
+        QVERIFY2(!sentences.heard.isEmpty(),
+                 pipeWire.sessionManagerRunning() ? "no sound with the session manager there"
+                                                  : "wireplumber ended (its log is above)");
         mark = sentences.started.size();
         answer(p, false);
         QTRY_VERIFY_WITH_TIMEOUT(sentences.started.size() >= mark + 2 && allSaid(), 60000);
@@ -251,6 +255,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(pipeWire.loudestSince(0) > 1000, 5000);
         QCOMPARE(neverStart().size(), 1);
         QVERIFY(!log.withPrefix(u"audio: connected"_s).isEmpty());
+        QVERIFY(pipeWire.sessionManagerRunning());
     }
 };
 
