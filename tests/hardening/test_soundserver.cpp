@@ -28,27 +28,52 @@ void answer(WholeProgram &p, bool right)
     WholeProgram::key(box, Qt::Key_Return);
 }
 
+// The whole program with its voice and character window; the test moves the clock itself, in step
+// with the sound.
+ProgramOptions voicedProgram()
+{
+    speech::StageOptions stage;
+    stage.window = true;
+    stage.voice = true;
+    return { .stage = stage, .pausesPass = false };
+}
+
 // For each sentence the program says, how long (real milliseconds) after its turn it began, with
 // its sound or its silent clock; and those whose sound reached a server. The program's clock runs
 // ten times faster than the real one, so that the feedback pauses go by quickly.
 struct SentenceWaits
 {
-    explicit SentenceWaits(WholeProgram &p)
+    explicit SentenceWaits(WholeProgram &program) : p(program)
     {
         clock.start();
         QObject::connect(&p.stage, &speech::Stage::utteranceStarted, &look, [this](const QString &text) {
             started << text;
             turns << clock.elapsed();
         });
-        QObject::connect(&look, &QTimer::timeout, [this, &p] {
+        QObject::connect(&look, &QTimer::timeout, [this] {
             if (waits.size() < turns.size() && speech::StageDiagnostics::begun(p.stage))
                 waits << clock.elapsed() - turns.last();
         });
         look.start(1);
         speech::StageDiagnostics::setFirstAudioProbe(
                 p.stage, [this](const QString &text, qint64, qint64) { heard << text; });
-        QObject::connect(&time, &QTimer::timeout, [&p] { p.clock.advance(0.1); });
+        QObject::connect(&time, &QTimer::timeout, [this] { p.clock.advance(0.1); });
         time.start(10);
+    }
+    bool allSaid() const { return !p.stage.speaking() && p.stage.pending().isEmpty(); }
+    // The child gives her name; true once the greeting and the first question have been said.
+    bool greeted()
+    {
+        p.start(u"Ana"_s, WholeProgram::NameEntry::Pasted);
+        return QTest::qWaitFor([this] { return allSaid(); }, 60000);
+    }
+    // An answer; true once the feedback and the next question have been said. `feedback` is
+    // where the feedback is in `started`.
+    bool answered(bool right)
+    {
+        feedback = started.size();
+        answer(p, right);
+        return QTest::qWaitFor([this] { return started.size() >= feedback + 2 && allSaid(); }, 60000);
     }
     // No sentence but the first waited a second for its turn.
     bool onlyTheFirstWaited() const
@@ -61,9 +86,11 @@ struct SentenceWaits
         return waits.size() == turns.size() && !waits.isEmpty() && waits[0] >= 1000;
     }
 
+    WholeProgram &p;
     QElapsedTimer clock;
     QStringList started, heard;
     QList<qint64> turns, waits;
+    qsizetype feedback = 0;
     QTimer look, time;
 };
 
@@ -87,11 +114,7 @@ private Q_SLOTS:
 
     void serverComesAndGoes()
     {
-        speech::StageOptions options;
-        options.window = true;
-        options.voice = true;
-        // The test moves the clock itself, in step with the sound.
-        WholeProgram p({ .stage = options, .pausesPass = false });
+        WholeProgram p(voicedProgram());
 
         // What the child sees and hears: each sentence as it starts, each sentence that has come to
         // its end, with the balloon's text then (it comes up with the sound, or with the silent
@@ -176,20 +199,12 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([&] { qputenv("PULSE_SERVER", server); });
         qputenv("PULSE_SERVER", hanging.address());
 
-        speech::StageOptions options;
-        options.window = true;
-        options.voice = true;
-        WholeProgram p({ .stage = options, .pausesPass = false });
+        WholeProgram p(voicedProgram());
         SentenceWaits sentences(p);
-        const auto allSaid = [&] { return !p.stage.speaking() && p.stage.pending().isEmpty(); };
-
-        p.start(u"Ana"_s, WholeProgram::NameEntry::Pasted);
-        QTRY_VERIFY_WITH_TIMEOUT(allSaid(), 60000);
-        const qsizetype mark = sentences.started.size();
-        answer(p, true);
-        QTRY_VERIFY_WITH_TIMEOUT(sentences.started.size() >= mark + 2 && allSaid(), 60000);
-        QVERIFY2(sentences.started[mark].startsWith(u"Correto, parabéns!"),
-                 qPrintable(sentences.started[mark]));
+        QVERIFY(sentences.greeted());
+        QVERIFY(sentences.answered(true));
+        QVERIFY2(sentences.started[sentences.feedback].startsWith(u"Correto, parabéns!"),
+                 qPrintable(sentences.started[sentences.feedback]));
 
         qInfo() << "waits (ms):" << sentences.waits;
         QVERIFY(sentences.onlyTheFirstWaited());
@@ -214,18 +229,10 @@ private Q_SLOTS:
         LogCapture log;
         const auto neverStart = [&] { return log.warnings.filter(u"audio: streams never start"_s); };
 
-        speech::StageOptions options;
-        options.window = true;
-        options.voice = true;
-        WholeProgram p({ .stage = options, .pausesPass = false });
+        WholeProgram p(voicedProgram());
         SentenceWaits sentences(p);
-        const auto allSaid = [&] { return !p.stage.speaking() && p.stage.pending().isEmpty(); };
-
-        p.start(u"Ana"_s, WholeProgram::NameEntry::Pasted);
-        QTRY_VERIFY_WITH_TIMEOUT(allSaid(), 60000);
-        qsizetype mark = sentences.started.size();
-        answer(p, true);
-        QTRY_VERIFY_WITH_TIMEOUT(sentences.started.size() >= mark + 2 && allSaid(), 60000);
+        QVERIFY(sentences.greeted());
+        QVERIFY(sentences.answered(true));
         qInfo() << "waits without a session manager (ms):" << sentences.waits;
         QVERIFY(sentences.onlyTheFirstWaited());
         QVERIFY(sentences.heard.isEmpty());
@@ -237,19 +244,14 @@ private Q_SLOTS:
         QVERIFY(pipeWire.record());
         QElapsedTimer since;
         since.start();
-        while (sentences.heard.isEmpty() && pipeWire.sessionManagerRunning() && since.elapsed() < 45000) {
-            mark = sentences.started.size();
-            answer(p, true);
-            QTRY_VERIFY_WITH_TIMEOUT(sentences.started.size() >= mark + 2 && allSaid(), 60000);
-        }
+        while (sentences.heard.isEmpty() && pipeWire.sessionManagerRunning() && since.elapsed() < 45000)
+            QVERIFY(sentences.answered(true));
         QVERIFY2(!sentences.heard.isEmpty(),
                  pipeWire.sessionManagerRunning() ? "no sound with the session manager there"
                                                   : "wireplumber ended (its log is above)");
-        mark = sentences.started.size();
-        answer(p, false);
-        QTRY_VERIFY_WITH_TIMEOUT(sentences.started.size() >= mark + 2 && allSaid(), 60000);
-        QVERIFY(sentences.heard.contains(sentences.started[mark]));
-        QVERIFY(sentences.heard.contains(sentences.started[mark + 1]));
+        QVERIFY(sentences.answered(false));
+        QVERIFY(sentences.heard.contains(sentences.started[sentences.feedback]));
+        QVERIFY(sentences.heard.contains(sentences.started[sentences.feedback + 1]));
         qInfo() << "waits (ms):" << sentences.waits << "heard:" << sentences.heard;
         QVERIFY(sentences.onlyTheFirstWaited());
         QTRY_VERIFY_WITH_TIMEOUT(pipeWire.loudestSince(0) > 1000, 5000);
