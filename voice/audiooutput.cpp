@@ -46,6 +46,12 @@ constexpr pa_usec_t connectTimeoutUs = 1'500'000;
 // connection and every stream, and never links one to a device. Its streams are then tried again in
 // the background, as ServerBackoff says, and the first one that starts brings the sound back.
 constexpr pa_usec_t streamTimeoutUs = connectTimeoutUs;
+// A stream made before the session manager went (PipeWire's spare), or playing when it went, stays
+// ready but is linked to nothing: it takes no more PCM, and tells nothing. PipeWire takes from a
+// linked stream every cycle (43 ms at its longest), and a device that wakes says it sleeps
+// meanwhile; one that has taken nothing of the PCM it holds for as long as a stream is waited for,
+// awake, is a stream that does not start.
+constexpr pa_usec_t unreadStreamUs = streamTimeoutUs;
 // How often the playback clock is asked for (a round trip to the server): every few milliseconds
 // until it shows the sound begun, often while it starts, then seldom; in between playedUs() runs on
 // from the last reading by the steady clock.
@@ -118,6 +124,8 @@ struct AudioOutput::Private
         qint64 firstTakeUs = 0; // PipeWire: what it took in its first cycle
         qint64 aheadUs = 0; // PipeWire: how far its clock runs ahead of the sound
         pa_usec_t heardAtUs = 0; // when the sound will be heard, once a timing reading tells
+        qint64 readIndex = 0; // what the server had taken at the last reading, and since when
+        pa_usec_t readAtUs = 0;
         bool corked = false; // taken from the spare before it was ready: uncorked once it is
         pa_stream *stream = nullptr;
         pa_operation *drain = nullptr;
@@ -160,6 +168,10 @@ struct AudioOutput::Private
         pa_usec_t t = 0;
         if (!cur.stream || pa_stream_get_time(cur.stream, &t) < 0)
             return;
+        if (pipeWire && unread(pa_rtclock_now())) {
+            streamsNotStarting();
+            return;
+        }
         // The mouth and the balloon start with the sound, not with the PCM handed over, however
         // long the server takes to play it.
         if (!cur.heard) {
@@ -184,6 +196,20 @@ struct AudioOutput::Private
         setPosition(qMax<qint64>(0, qint64(t) - cur.aheadUs), running);
         if (!cur.heard)
             heard();
+    }
+    // The current stream has taken nothing of the PCM it holds for unreadStreamUs, awake.
+    bool unread(pa_usec_t now)
+    {
+        const pa_timing_info *info = pa_stream_get_timing_info(cur.stream);
+        if (!cur.started || !info)
+            return false;
+        if (info->read_index != cur.readIndex || info->read_index >= cur.writtenBytes
+            || pa_stream_is_suspended(cur.stream)) {
+            cur.readIndex = info->read_index;
+            cur.readAtUs = now;
+            return false;
+        }
+        return now >= qMax(cur.readAtUs, cur.handedAtUs) + unreadStreamUs;
     }
     // When the current utterance's first sample will be heard (pa_rtclock time), by the last timing
     // reading; 0 while it cannot tell yet. The server has taken so much of it, and its device plays
@@ -390,9 +416,9 @@ struct AudioOutput::Private
                                                &Private::onStreamTimeout, this);
     }
 
-    // The current utterance's stream was not made ready in time: the server takes streams and
-    // does not start them. Until one of the background attempts starts, utterances are silent at
-    // once.
+    // The current utterance's stream was not made ready in time, or is never read: the server
+    // takes streams and does not start them. Until one of the background attempts starts,
+    // utterances are silent at once; this one goes on silently from where it is.
     void streamsNotStarting()
     {
         probeRate = cur.rate;

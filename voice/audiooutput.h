@@ -9,7 +9,8 @@
 // utterance a wait (connectTimeoutUs): after that, utterances are silent at once while the server
 // is tried again in the background, less and less often (ServerBackoff), until it answers. A server
 // that takes the connection and never starts a stream (no session manager) is treated the same:
-// one utterance waits for its stream, then streams are tried in the background until one starts.
+// one utterance waits for its stream, then streams are tried in the background until one starts
+// (on PipeWire also when a stream stops being read: its session manager went while it played).
 #pragma once
 
 #include <QString>

@@ -148,6 +148,14 @@ public:
         m_sessionManager = m_processes.back().get();
         return true;
     }
+    // SIGKILL, as a crashing session manager would go.
+    void killSessionManager()
+    {
+        if (!sessionManagerRunning())
+            return;
+        ::kill(-pid_t(m_sessionManager->processId()), SIGKILL);
+        m_sessionManager->waitForFinished(5000);
+    }
     // It has not ended (wireplumber ends at once where it finds nothing it needs).
     bool sessionManagerRunning() const
     {

@@ -214,8 +214,9 @@ private Q_SLOTS:
 
     // A server that takes the connection and every stream, and never starts one: PipeWire and
     // pipewire-pulse with no session manager, as a crashed wireplumber leaves them. The first
-    // sentence waits for its stream, no other; the log says why, once; and when the session
-    // manager comes, the sound comes back without a sentence waiting for it.
+    // sentence waits for its stream, no other; the log says why, once; when the session manager
+    // comes, the sound comes back without a sentence waiting for it; and when it crashes, no
+    // sentence waits for the stream it left.
     void serverThatNeverStartsAStream()
     {
         if (!PrivatePipeWire::available())
@@ -258,6 +259,17 @@ private Q_SLOTS:
         QCOMPARE(neverStart().size(), 1);
         QVERIFY(!log.withPrefix(u"audio: connected"_s).isEmpty());
         QVERIFY(pipeWire.sessionManagerRunning());
+
+        // The session manager crashes. The stream kept ready for the next sentence is linked to
+        // nothing now and takes nothing: that sentence goes on silently once that is clear, not
+        // after its whole length and more, and no later one waits.
+        pipeWire.killSessionManager();
+        QVERIFY(sentences.answered(true));
+        QVERIFY(sentences.answered(false));
+        qInfo() << "waits (ms):" << sentences.waits;
+        QVERIFY(sentences.onlyTheFirstWaited());
+        QCOMPARE(neverStart().size(), 2);
+        QCOMPARE(log.withPrefix(u"audio: playback stalled"_s), QStringList());
     }
 };
 
