@@ -49,6 +49,7 @@ QString outputStateText(AudioOutput::State state)
     case AudioOutput::State::NoServer: return u"no server"_s;
     case AudioOutput::State::NoDevice: return u"no device"_s;
     case AudioOutput::State::Lost: return u"lost"_s;
+    case AudioOutput::State::NotStarting: return u"streams never start"_s;
     case AudioOutput::State::Unknown: break;
     }
     return u"unknown"_s;
@@ -399,7 +400,13 @@ void UtteranceQueue::onAudioLost(quint64 seq, qint64 playedUs)
 void UtteranceQueue::outputChanged(AudioOutput::State state, const QString &detail)
 {
     post([state, detail] {
-        qCDebug(lcSpeech).noquote() << u"audio: %1 (%2)"_s.arg(outputStateText(state), detail);
+        const QString line = u"audio: %1 (%2)"_s.arg(outputStateText(state), detail);
+        // Why the child hears nothing though a server is there: a warning, which the log shows
+        // unless told not to; once, when it begins.
+        if (state == AudioOutput::State::NotStarting)
+            qCWarning(lcSpeech).noquote() << line;
+        else
+            qCDebug(lcSpeech).noquote() << line;
     });
 }
 

@@ -41,6 +41,17 @@ constexpr pa_usec_t spareKeptUs = 20'000'000;
 // A server that has not answered by then is treated as absent for this utterance, and is tried
 // again in the background as ServerBackoff says, with no utterance waiting for it.
 constexpr pa_usec_t connectTimeoutUs = 1'500'000;
+// A stream the server has not made ready by then is not waited for either: a server with no session
+// manager (PipeWire and pipewire-pulse without wireplumber, as a crashed one leaves them) takes the
+// connection and every stream, and never links one to a device. Its streams are then tried again in
+// the background, as ServerBackoff says, and the first one that starts brings the sound back.
+constexpr pa_usec_t streamTimeoutUs = connectTimeoutUs;
+// A stream made before the session manager went (PipeWire's spare), or playing when it went, stays
+// ready but is linked to nothing: it takes no more PCM, and tells nothing. PipeWire takes from a
+// linked stream every cycle (43 ms at its longest), and a device that wakes says it sleeps
+// meanwhile; one that has taken nothing of the PCM it holds for as long as a stream is waited for,
+// awake, is a stream that does not start.
+constexpr pa_usec_t unreadStreamUs = streamTimeoutUs;
 // How often the playback clock is asked for (a round trip to the server): every few milliseconds
 // until it shows the sound begun, often while it starts, then seldom; in between playedUs() runs on
 // from the last reading by the steady clock.
@@ -85,6 +96,10 @@ struct AudioOutput::Private
     ServerBackoff backoff;
     pa_time_event *retryTimer = nullptr; // the next attempt, while the server is held off
     State state = State::Unknown;
+    // While the server's streams never start (State::NotStarting): the background attempt, a stream
+    // connected corked at the rate of the utterance that found it so.
+    pa_stream *probe = nullptr;
+    int probeRate = 0;
 
     // The stream kept ready for the next utterance (connected corked), and when to let it go.
     bool pipeWire = false; // the server is PipeWire: a spare is kept, its clock is read apart
@@ -109,10 +124,13 @@ struct AudioOutput::Private
         qint64 firstTakeUs = 0; // PipeWire: what it took in its first cycle
         qint64 aheadUs = 0; // PipeWire: how far its clock runs ahead of the sound
         pa_usec_t heardAtUs = 0; // when the sound will be heard, once a timing reading tells
+        qint64 readIndex = 0; // what the server had taken at the last reading, and since when
+        pa_usec_t readAtUs = 0;
         bool corked = false; // taken from the spare before it was ready: uncorked once it is
         pa_stream *stream = nullptr;
         pa_operation *drain = nullptr;
         pa_time_event *positionTimer = nullptr;
+        pa_time_event *readyTimer = nullptr; // until the stream is ready
     } cur;
 
     // The last reading of the playback clock, for playedUs() on any thread.
@@ -150,6 +168,10 @@ struct AudioOutput::Private
         pa_usec_t t = 0;
         if (!cur.stream || pa_stream_get_time(cur.stream, &t) < 0)
             return;
+        if (pipeWire && unread(pa_rtclock_now())) {
+            streamsNotStarting();
+            return;
+        }
         // The mouth and the balloon start with the sound, not with the PCM handed over, however
         // long the server takes to play it.
         if (!cur.heard) {
@@ -174,6 +196,20 @@ struct AudioOutput::Private
         setPosition(qMax<qint64>(0, qint64(t) - cur.aheadUs), running);
         if (!cur.heard)
             heard();
+    }
+    // The current stream has taken nothing of the PCM it holds for unreadStreamUs, awake.
+    bool unread(pa_usec_t now)
+    {
+        const pa_timing_info *info = pa_stream_get_timing_info(cur.stream);
+        if (!cur.started || !info)
+            return false;
+        if (info->read_index != cur.readIndex || info->read_index >= cur.writtenBytes
+            || pa_stream_is_suspended(cur.stream)) {
+            cur.readIndex = info->read_index;
+            cur.readAtUs = now;
+            return false;
+        }
+        return now >= qMax(cur.readAtUs, cur.handedAtUs) + unreadStreamUs;
     }
     // When the current utterance's first sample will be heard (pa_rtclock time), by the last timing
     // reading; 0 while it cannot tell yet. The server has taken so much of it, and its device plays
@@ -248,6 +284,7 @@ struct AudioOutput::Private
             connectTimer = nullptr;
         }
         dropSpare();
+        dropProbe();
         if (context) {
             pa_context_set_state_callback(context, nullptr, nullptr);
             pa_context_disconnect(context);
@@ -261,7 +298,8 @@ struct AudioOutput::Private
     // is tried again at the next utterance; one that never answered only in the background.
     void contextGone(const QString &reason, bool unanswered = false)
     {
-        const bool wasConnected = state == State::Connected || state == State::NoDevice;
+        const bool wasConnected = state == State::Connected || state == State::NoDevice
+                || state == State::NotStarting;
         contextDead = true;
         if (unanswered)
             holdOff();
@@ -307,6 +345,8 @@ struct AudioOutput::Private
     {
         if (cur.positionTimer)
             api->time_free(cur.positionTimer);
+        if (cur.readyTimer)
+            api->time_free(cur.readyTimer);
         if (cur.drain) {
             pa_operation_cancel(cur.drain);
             pa_operation_unref(cur.drain);
@@ -361,18 +401,95 @@ struct AudioOutput::Private
             cur.stream = spare;
             spare = nullptr;
             cur.corked = true;
-            if (pa_stream_get_state(cur.stream) == PA_STREAM_READY)
+            if (pa_stream_get_state(cur.stream) == PA_STREAM_READY) {
                 streamReady();
+                return;
+            }
+        } else {
+            cur.stream = newStream(cur.rate, false);
+            if (!cur.stream) {
+                noDevice(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
+                return;
+            }
+        }
+        cur.readyTimer = pa_context_rttime_new(context, pa_rtclock_now() + streamTimeoutUs,
+                                               &Private::onStreamTimeout, this);
+    }
+
+    // The current utterance's stream was not made ready in time, or is never read: the server
+    // takes streams and does not start them. Until one of the background attempts starts,
+    // utterances are silent at once; this one goes on silently from where it is.
+    void streamsNotStarting()
+    {
+        probeRate = cur.rate;
+        endCurrentWithoutOutput();
+        dropSpare();
+        holdOff();
+        setState(State::NotStarting,
+                 QStringLiteral("the sound server takes streams but never starts them: no session "
+                                "manager? Tried again in the background"));
+    }
+
+    // A background attempt: a new stream, given until the next attempt to start.
+    void tryStream()
+    {
+        dropProbe();
+        probe = newStream(probeRate, true);
+        if (!probe) {
+            noDeviceForStreams(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
             return;
         }
-        cur.stream = newStream(cur.rate, false);
-        if (!cur.stream)
-            noDevice(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
+        holdOff();
+    }
+
+    // The attempt started: the server plays again, from the next utterance on; on PipeWire the
+    // stream is kept as the next utterance's.
+    void probeStarted()
+    {
+        endHold();
+        setState(State::Connected, QString::fromUtf8(pa_context_get_server(context)));
+        if (pipeWire && !spare) {
+            spare = probe;
+            spareRate = probeRate;
+            probe = nullptr;
+            keepSpare();
+        }
+        dropProbe();
+    }
+
+    // The attempt was refused: the server has no device now, which the next utterance finds
+    // out at once, as usual.
+    void noDeviceForStreams(const QString &reason)
+    {
+        dropProbe();
+        endHold();
+        setState(State::NoDevice, reason);
+    }
+
+    void endHold()
+    {
+        backoff.answered();
+        if (retryTimer) {
+            api->time_free(retryTimer);
+            retryTimer = nullptr;
+        }
+    }
+
+    void dropProbe()
+    {
+        if (probe) {
+            forgetStream(probe);
+            probe = nullptr;
+        }
     }
 
     // The current utterance's stream can play.
     void streamReady()
     {
+        if (cur.readyTimer) {
+            api->time_free(cur.readyTimer);
+            cur.readyTimer = nullptr;
+        }
         if (cur.corked) {
             cur.corked = false;
             if (pa_operation *o = pa_stream_cork(cur.stream, 0, nullptr, nullptr))
@@ -503,6 +620,15 @@ struct AudioOutput::Private
                            true);
     }
 
+    static void onStreamTimeout(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *userdata)
+    {
+        auto *d = static_cast<Private *>(userdata);
+        d->api->time_free(d->cur.readyTimer);
+        d->cur.readyTimer = nullptr;
+        if (d->cur.stream && pa_stream_get_state(d->cur.stream) != PA_STREAM_READY)
+            d->streamsNotStarting();
+    }
+
     static void onRetry(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *userdata)
     {
         auto *d = static_cast<Private *>(userdata);
@@ -510,6 +636,8 @@ struct AudioOutput::Private
         d->retryTimer = nullptr;
         if (!d->context || d->contextDead)
             d->ensureContext();
+        else if (d->state == State::NotStarting && pa_context_get_state(d->context) == PA_CONTEXT_READY)
+            d->tryStream();
     }
 
     static void onDropDeadContext(pa_mainloop_api *, void *userdata)
@@ -522,6 +650,15 @@ struct AudioOutput::Private
     static void onStreamState(pa_stream *s, void *userdata)
     {
         auto *d = static_cast<Private *>(userdata);
+        if (s == d->probe) {
+            const pa_stream_state_t state = pa_stream_get_state(s);
+            if (state == PA_STREAM_READY)
+                d->probeStarted();
+            else if (!PA_STREAM_IS_GOOD(state) && d->context
+                     && pa_context_get_state(d->context) == PA_CONTEXT_READY)
+                d->noDeviceForStreams(QString::fromUtf8(pa_strerror(pa_context_errno(d->context))));
+            return;
+        }
         if (s == d->spare) {
             // The next utterance makes its own.
             if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s)))

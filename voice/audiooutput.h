@@ -6,8 +6,11 @@
 // that fails or is lost is tried again at the next utterance, so a server that appears later, or
 // comes back, is used. Without a server or device an utterance is reported silent at once and the
 // caller times it itself. A server that takes the connection and does not answer costs one
-// utterance a wait (connectTimeoutMs): after that, utterances are silent at once while the server
-// is tried again in the background, less and less often (ServerBackoff), until it answers.
+// utterance a wait (connectTimeoutUs): after that, utterances are silent at once while the server
+// is tried again in the background, less and less often (ServerBackoff), until it answers. A server
+// that takes the connection and never starts a stream (no session manager) is treated the same:
+// one utterance waits for its stream, then streams are tried in the background until one starts
+// (on PipeWire also when a stream stops being read: its session manager went while it played).
 #pragma once
 
 #include <QString>
@@ -48,7 +51,8 @@ private:
 class AudioOutput
 {
 public:
-    enum class State { Unknown, Connected, NoServer, NoDevice, Lost };
+    // NotStarting: connected, but the server never made a stream ready.
+    enum class State { Unknown, Connected, NoServer, NoDevice, Lost, NotStarting };
 
     // Called on libpulse's thread, with its lock held: post, do not call back into AudioOutput.
     class Listener

@@ -9,7 +9,8 @@
 //   repeat: "<text>"            a click on the character asks for its last sentence again
 //   skip: "<text>"              a request dropped before it began
 //   cut: "<text>"               the request being said is to end at its next word boundary
-//   audio: connected (<server>) | audio: no server (<why>) | audio: no device (<why>) | audio: lost (<why>)
+//   audio: connected (<server>) | audio: no server (<why>) | audio: no device (<why>) | audio: lost
+//   (<why>) audio: streams never start (<why>)   a warning, shown also with the category off
 #pragma once
 
 #include "core/logging.h"

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -84,6 +86,167 @@ public:
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_server;
+};
+
+// A private PipeWire (tests/common/private-pipewire) with a session bus of its own and a null sink
+// "testsink" as its one device, to which the session manager links the streams. It may be started
+// without its session manager (wireplumber), as a crashed one leaves it, and be given one later.
+// Constructing one points this process's PulseAudio clients at its pipewire-pulse only.
+class PrivatePipeWire
+{
+public:
+    PrivatePipeWire() { qputenv("PULSE_SERVER", "unix:" + runtime().toUtf8() + "/pulse/native"); }
+    ~PrivatePipeWire()
+    {
+        for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it)
+            stop(**it);
+    }
+    PrivatePipeWire(const PrivatePipeWire &) = delete;
+    PrivatePipeWire &operator=(const PrivatePipeWire &) = delete;
+
+    static bool available()
+    {
+        for (const char *tool :
+             { "pipewire", "pipewire-pulse", "wireplumber", "dbus-daemon", "pactl", "parec" })
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                return false;
+        return true;
+    }
+    bool valid() const { return m_dir.isValid(); }
+
+    // Starts the bus, pipewire and pipewire-pulse, with wireplumber or without; true once the
+    // null sink is there.
+    bool start(bool withSessionManager)
+    {
+        using namespace Qt::StringLiterals;
+        const QString bus = m_dir.filePath(u"bus"_s);
+        if (!QDir().mkpath(runtime())
+            || !QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+            || !spawn(u"dbus-daemon"_s,
+                      { u"--session"_s, u"--nofork"_s, u"--nopidfile"_s, u"--address=unix:path="_s + bus })
+            || !waitFor([&] { return QFileInfo::exists(bus); }))
+            return false;
+        QStringList args{ runtime() };
+        if (!withSessionManager)
+            args << u"--no-session-manager"_s;
+        if (!spawn(QStringLiteral(BOLACHIM_TESTS_DIR "/common/private-pipewire"), args)
+            || !waitFor([&] { return pactl({ u"info"_s }); }))
+            return false;
+        return pactl({ u"load-module"_s, u"module-null-sink"_s, u"sink_name=testsink"_s,
+                       u"rate=48000"_s, u"channels=1"_s })
+                && waitFor([&] {
+                       return pactl({ u"list"_s, u"short"_s, u"sinks"_s }, "testsink");
+                   });
+    }
+    // The session manager comes, for the server already running.
+    bool startSessionManager()
+    {
+        using namespace Qt::StringLiterals;
+        if (!spawn(QStringLiteral(BOLACHIM_TESTS_DIR "/common/private-pipewire"),
+                   { runtime(), u"--session-manager"_s }))
+            return false;
+        m_sessionManager = m_processes.back().get();
+        return true;
+    }
+    // SIGKILL, as a crashing session manager would go.
+    void killSessionManager()
+    {
+        if (!sessionManagerRunning())
+            return;
+        ::kill(-pid_t(m_sessionManager->processId()), SIGKILL);
+        m_sessionManager->waitForFinished(5000);
+    }
+    // It has not ended (wireplumber ends at once where it finds nothing it needs).
+    bool sessionManagerRunning() const
+    {
+        return m_sessionManager && m_sessionManager->state() == QProcess::Running;
+    }
+    // Records the null sink's monitor (16-bit mono at 48 kHz) until the object goes.
+    bool record()
+    {
+        using namespace Qt::StringLiterals;
+        if (!spawn(u"parec"_s,
+                   { u"--device=testsink.monitor"_s, u"--raw"_s, u"--format=s16le"_s,
+                     u"--rate=48000"_s, u"--channels=1"_s },
+                   QProcess::SeparateChannels))
+            return false;
+        QProcess *recorder = m_processes.back().get();
+        QObject::connect(recorder, &QProcess::readyReadStandardOutput, recorder,
+                         [this, recorder] { m_recorded += recorder->readAllStandardOutput(); });
+        return true;
+    }
+    // The loudest sample recorded since `from` (a count of samples).
+    int loudestSince(qsizetype from) const
+    {
+        int loudest = 0;
+        const auto *samples = reinterpret_cast<const qint16 *>(m_recorded.constData());
+        for (qsizetype i = from; i < m_recorded.size() / 2; ++i)
+            loudest = qMax(loudest, qAbs(int(samples[i])));
+        return loudest;
+    }
+    qsizetype recordedSamples() const { return m_recorded.size() / 2; }
+
+private:
+    QString runtime() const { return m_dir.filePath(QStringLiteral("runtime")); }
+    QProcessEnvironment environment() const
+    {
+        using namespace Qt::StringLiterals;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path="_s + m_dir.filePath(u"bus"_s));
+        env.insert(u"HOME"_s, m_dir.path()); // wireplumber keeps its state there
+        env.insert(u"XDG_RUNTIME_DIR"_s, runtime());
+        return env;
+    }
+    // Each in a process group of its own, stopped with everything it started.
+    bool spawn(const QString &program, const QStringList &args,
+               QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment());
+        process->setProcessChannelMode(channels);
+        process->setChildProcessModifier([] { setpgid(0, 0); });
+        process->start(program, args);
+        if (!process->waitForStarted(5000))
+            return false;
+        m_processes.push_back(std::move(process));
+        return true;
+    }
+    static void stop(QProcess &process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        ::kill(-pid_t(process.processId()), SIGTERM);
+        if (!process.waitForFinished(5000)) {
+            ::kill(-pid_t(process.processId()), SIGKILL);
+            process.waitForFinished(5000);
+        }
+    }
+    // pactl with `args` succeeds (and says `expected`).
+    bool pactl(const QStringList &args, const char *expected = nullptr) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(QStringLiteral("pactl"), args);
+        return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit
+                && p.exitCode() == 0 && (!expected || p.readAllStandardOutput().contains(expected));
+    }
+    template<typename Check>
+    static bool waitFor(Check check)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!check()) {
+            if (t.elapsed() > 15000)
+                return false;
+            QTest::qWait(50);
+        }
+        return true;
+    }
+
+    QTemporaryDir m_dir;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+    QProcess *m_sessionManager = nullptr;
+    QByteArray m_recorded;
 };
 
 // A sound server that hangs: it takes every connection on 127.0.0.1 (a free port of its own) and
