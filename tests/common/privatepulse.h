@@ -40,8 +40,9 @@ public:
     bool valid() const { return m_dir.isValid(); }
     QString socket() const { return m_dir.filePath(QStringLiteral("native")); }
 
-    // Starts the server, with a null sink as its one device or with no device at all; true once
-    // it takes connections.
+    // Starts the server, with a null sink as its one device (the default sink) or with no device
+    // at all; true once it answers and, with the sink, has played a stream. When it does not,
+    // the server's script has said why on standard error, with the server's last log lines.
     bool start(bool withDevice = true)
     {
         using namespace Qt::StringLiterals;
@@ -50,14 +51,17 @@ public:
         QStringList args{ m_dir.path() };
         if (!withDevice)
             args << u"--no-device"_s;
+        const QString ready = m_dir.filePath(u"ready"_s);
+        QFile::remove(ready);
         m_server->start(QStringLiteral(BOLACHIM_TESTS_DIR "/common/private-pulseaudio"), args);
         if (!m_server->waitForStarted(5000))
             return false;
         QElapsedTimer t;
         t.start();
-        while (!QFileInfo::exists(socket()) && t.elapsed() < 10000)
+        while (!QFileInfo::exists(ready) && m_server->state() == QProcess::Running
+               && t.elapsed() < 20000)
             QTest::qWait(20);
-        return QFileInfo::exists(socket());
+        return QFileInfo::exists(ready) && m_server->state() == QProcess::Running;
     }
     // The running server takes connections on 127.0.0.1:`port` too (clients reach it with
     // PULSE_SERVER=tcp:127.0.0.1:PORT); true once it does.
@@ -79,6 +83,7 @@ public:
         m_server->waitForFinished(5000);
         m_server.reset();
         QFile::remove(socket());
+        QFile::remove(m_dir.filePath(QStringLiteral("ready")));
     }
 
 private:

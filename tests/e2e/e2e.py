@@ -1071,6 +1071,9 @@ class Session:
         spoken = self.utterances()
         if not self.recording:
             return
+        # A server that ended during the run explains the silence that follows.
+        ended = self.desktop.sound_server_running()
+        self.check(ended is None, f"the private sound server ended during the run: {ended}")
         silent = []
         for text, start, end in spoken:
             peak = self.recording.peak(start - 0.05, end + 0.3)
