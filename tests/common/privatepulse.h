@@ -33,9 +33,13 @@ public:
     }
     ~PrivatePulse() { kill(); }
 
+    // The server, and the tools its script checks it with.
     static bool available()
     {
-        return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty();
+        for (const char *tool : { "pulseaudio", "pactl", "pacat" })
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                return false;
+        return true;
     }
     bool valid() const { return m_dir.isValid(); }
     QString socket() const { return m_dir.filePath(QStringLiteral("native")); }
@@ -58,8 +62,7 @@ public:
             return false;
         QElapsedTimer t;
         t.start();
-        while (!QFileInfo::exists(ready) && m_server->state() == QProcess::Running
-               && t.elapsed() < 20000)
+        while (!QFileInfo::exists(ready) && m_server->state() == QProcess::Running && t.elapsed() < 20000)
             QTest::qWait(20);
         return QFileInfo::exists(ready) && m_server->state() == QProcess::Running;
     }
