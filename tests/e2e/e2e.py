@@ -1153,7 +1153,7 @@ def main():
         os.environ.update(desktop.environment())
         session = Session(args, desktop, program, args.artifacts)
         session.run()
-    except (CheckFailed, Timeout) as e:
+    except (CheckFailed, Timeout, headless.ServerFailed) as e:
         print("FAIL:", e, flush=True)
         if session is not None:
             session.failures.append(str(e))

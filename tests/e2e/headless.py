@@ -75,6 +75,10 @@ class Timeout(Exception):
     pass
 
 
+class ServerFailed(Exception):
+    """A private server ended or failed its check before it was ready."""
+
+
 def platform_theme_installed(name):
     """Whether Qt 6's platform theme plugin `name` (gtk3: libqgtk3.so) is installed."""
     return bool(glob.glob(f"/usr/lib/*/qt6/plugins/platformthemes/libq{name}.so"))
@@ -376,7 +380,7 @@ class Desktop:
                 log = os.path.join(self.root, f"{name}.log")
                 with open(log, errors="replace") as f:
                     said = f.read().strip()
-                raise RuntimeError(f"the private sound server ({name}) ended with status "
+                raise ServerFailed(f"the private sound server ({name}) ended with status "
                                    f"{proc.returncode} before it was ready:\n{said[-3000:]}")
             return os.path.exists(ready)
         wait_until(started, 30, f"the private sound server ({name})")
