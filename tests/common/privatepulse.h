@@ -35,15 +35,20 @@ public:
     }
     ~PrivatePulse() { kill(); }
 
+    // The server, and the tools its script checks it with.
     static bool available()
     {
-        return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty();
+        for (const char *tool : { "pulseaudio", "pactl", "pacat" })
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                return false;
+        return true;
     }
     bool valid() const { return m_dir.isValid(); }
     QString socket() const { return m_dir.filePath(QStringLiteral("native")); }
 
-    // Starts the server, with a null sink as its one device or with no device at all; true once
-    // it takes connections.
+    // Starts the server, with a null sink as its one device (the default sink) or with no device
+    // at all; true once it answers and, with the sink, has played a stream. When it does not,
+    // the server's script has said why on standard error, with the server's last log lines.
     bool start(bool withDevice = true)
     {
         using namespace Qt::StringLiterals;
@@ -52,14 +57,16 @@ public:
         QStringList args{ m_dir.path() };
         if (!withDevice)
             args << u"--no-device"_s;
+        const QString ready = m_dir.filePath(u"ready"_s);
+        QFile::remove(ready);
         m_server->start(QStringLiteral(BOLACHIM_TESTS_DIR "/common/private-pulseaudio"), args);
         if (!m_server->waitForStarted(5000))
             return false;
         QElapsedTimer t;
         t.start();
-        while (!QFileInfo::exists(socket()) && t.elapsed() < 10000)
+        while (!QFileInfo::exists(ready) && m_server->state() == QProcess::Running && t.elapsed() < 20000)
             QTest::qWait(20);
-        return QFileInfo::exists(socket());
+        return QFileInfo::exists(ready) && m_server->state() == QProcess::Running;
     }
     // The running server takes connections on 127.0.0.1:`port` too (clients reach it with
     // PULSE_SERVER=tcp:127.0.0.1:PORT); true once it does.
@@ -81,6 +88,7 @@ public:
         m_server->waitForFinished(5000);
         m_server.reset();
         QFile::remove(socket());
+        QFile::remove(m_dir.filePath(QStringLiteral("ready")));
     }
 
 private:
@@ -115,7 +123,7 @@ public:
     bool valid() const { return m_dir.isValid(); }
 
     // Starts the bus, pipewire and pipewire-pulse, with wireplumber or without; true once the
-    // null sink is there.
+    // null sink is there (and, with wireplumber, a stream has been played on it).
     bool start(bool withSessionManager)
     {
         using namespace Qt::StringLiterals;
@@ -129,14 +137,15 @@ public:
         QStringList args{ runtime() };
         if (!withSessionManager)
             args << u"--no-session-manager"_s;
-        if (!spawn(QStringLiteral(BOLACHIM_TESTS_DIR "/common/private-pipewire"), args)
-            || !waitFor([&] { return pactl({ u"info"_s }); }))
+        // The script loads the null sink and says it is ready, or ends saying why.
+        const QString ready = runtime() + u"/ready"_s;
+        if (!spawn(QStringLiteral(BOLACHIM_TESTS_DIR "/common/private-pipewire"), args))
             return false;
-        return pactl({ u"load-module"_s, u"module-null-sink"_s, u"sink_name=testsink"_s,
-                       u"rate=48000"_s, u"channels=1"_s })
-                && waitFor([&] {
-                       return pactl({ u"list"_s, u"short"_s, u"sinks"_s }, "testsink");
-                   });
+        QProcess *servers = m_processes.back().get();
+        return waitFor([&] {
+                   return QFileInfo::exists(ready) || servers->state() != QProcess::Running;
+               })
+                && QFileInfo::exists(ready) && servers->state() == QProcess::Running;
     }
     // The session manager comes, for the server already running.
     bool startSessionManager()

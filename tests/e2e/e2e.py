@@ -1071,6 +1071,9 @@ class Session:
         spoken = self.utterances()
         if not self.recording:
             return
+        # A server that ended during the run explains the silence that follows.
+        ended = self.desktop.sound_server_running()
+        self.check(ended is None, f"the private sound server ended during the run: {ended}")
         silent = []
         for text, start, end in spoken:
             peak = self.recording.peak(start - 0.05, end + 0.3)
@@ -1150,7 +1153,7 @@ def main():
         os.environ.update(desktop.environment())
         session = Session(args, desktop, program, args.artifacts)
         session.run()
-    except (CheckFailed, Timeout) as e:
+    except (CheckFailed, Timeout, headless.ServerFailed) as e:
         print("FAIL:", e, flush=True)
         if session is not None:
             session.failures.append(str(e))

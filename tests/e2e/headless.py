@@ -28,8 +28,8 @@ REQUIRED_TOOLS = {
     "x": ["Xvfb", "xwininfo", "import"],
     "dbus": ["dbus-daemon", "dbus-send"],
     "a11y": ["/usr/libexec/at-spi-bus-launcher", "/usr/libexec/at-spi2-registryd"],
-    "sound": ["pulseaudio", "pactl", "parec"],
-    "pipewire": ["pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec"],
+    "sound": ["pulseaudio", "pactl", "pacat", "parec"],
+    "pipewire": ["pipewire", "wireplumber", "pipewire-pulse", "pactl", "pacat", "parec"],
     "openbox": ["openbox", "xprop"],
     "picom": ["picom"],
     "xfwm4": ["xfwm4", "xprop"],
@@ -73,6 +73,10 @@ SPEAK = re.compile(r'bolachim\.speech: speak: (".*")\s*$')
 
 class Timeout(Exception):
     pass
+
+
+class ServerFailed(Exception):
+    """A private server ended or failed its check before it was ready."""
 
 
 def platform_theme_installed(name):
@@ -367,6 +371,20 @@ class Desktop:
         return subprocess.run(["pactl", *args], env=self.environment(), capture_output=True,
                               text=True, timeout=timeout)
 
+    def _wait_for_sound_server(self, name, proc, ready):
+        """Waits for a private sound server's script to report it ready (the file `ready`: the
+        server answers and has played a stream); when the script ends first, the error names
+        the server and ends with what the script said (the server's last log lines)."""
+        def started():
+            if proc.poll() is not None:
+                log = os.path.join(self.root, f"{name}.log")
+                with open(log, errors="replace") as f:
+                    said = f.read().strip()
+                raise ServerFailed(f"the private sound server ({name}) ended with status "
+                                   f"{proc.returncode} before it was ready:\n{said[-3000:]}")
+            return os.path.exists(ready)
+        wait_until(started, 30, f"the private sound server ({name})")
+
     def _start_pulse(self):
         pulse = os.path.join(self.root, "pulse")
         socket = os.path.join(pulse, "native")
@@ -376,22 +394,27 @@ class Desktop:
             "PULSE_RUNTIME_PATH": pulse,
             "PULSE_COOKIE": os.path.join(pulse, "cookie"),
         })
-        # The same private server as the C++ tests' and the benchmarks'.
-        self.spawn("pulseaudio", [PRIVATE_PULSEAUDIO, pulse, "--verbose"])
-        wait_until(lambda: self.pactl("info").returncode == 0, 15, "the sound server")
-        self.pactl("set-default-sink", "testsink")
+        # The same private server as the C++ tests' and the benchmarks'; its null sink
+        # "testsink" is the default sink.
+        proc = self.spawn("pulseaudio", [PRIVATE_PULSEAUDIO, pulse, "--verbose"])
+        self._wait_for_sound_server("pulseaudio", proc, os.path.join(pulse, "ready"))
 
     def _start_pipewire(self):
-        # Needs the session bus (wireplumber links the streams to the sink through it).
+        # Its null sink "testsink" is the default sink; each server's log is in the runtime
+        # folder (keep_logs copies them).
         runtime = os.path.join(self.root, "runtime")
         self.env["PULSE_SERVER"] = "unix:" + os.path.join(runtime, "pulse", "native")
-        self.spawn("pipewire", [PRIVATE_PIPEWIRE, runtime])
-        wait_until(lambda: self.pactl("info").returncode == 0, 15, "the sound server")
-        self.pactl("load-module", "module-null-sink", "sink_name=testsink", "rate=48000",
-                   "channels=1")
-        wait_until(lambda: "testsink" in self.pactl("list", "short", "sinks").stdout, 15,
-                   "the null sink")
-        self.pactl("set-default-sink", "testsink")
+        proc = self.spawn("private-pipewire", [PRIVATE_PIPEWIRE, runtime])
+        self._wait_for_sound_server("private-pipewire", proc, os.path.join(runtime, "ready"))
+
+    def sound_server_running(self):
+        """None while the private sound server runs (or none was started), else what its script
+        said when it ended: a server that ended during the run."""
+        for name, proc in self.procs:
+            if name in ("pulseaudio", "private-pipewire") and proc.poll() is not None:
+                with open(os.path.join(self.root, f"{name}.log"), errors="replace") as f:
+                    return f"{name} ended with status {proc.returncode}: " + f.read()[-3000:]
+        return None
 
     def record(self, path=None):
         """Records the null sink's monitor until Recording.stop(). The recorder asks for 10 ms
@@ -421,10 +444,12 @@ class Desktop:
         return survivors
 
     def keep_logs(self, folder):
-        """Copies the logs of the desktop's processes (its *.log files) into `folder`."""
-        for name in os.listdir(self.root) if os.path.isdir(self.root) else []:
-            if name.endswith(".log"):
-                shutil.copy(os.path.join(self.root, name), folder)
+        """Copies the logs of the desktop's processes (its *.log files, and the private
+        PipeWire's servers' logs) into `folder`."""
+        for sub in (self.root, os.path.join(self.root, "runtime")):
+            for name in os.listdir(sub) if os.path.isdir(sub) else []:
+                if name.endswith(".log") and os.path.isfile(os.path.join(sub, name)):
+                    shutil.copy(os.path.join(sub, name), folder)
 
     def __enter__(self):
         try:
