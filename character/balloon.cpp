@@ -21,10 +21,11 @@
 namespace speech {
 
 // What the character says, for assistive technology: a notification without a name of its own
-// (Orca speaks a notification's name before its text) holding one label with the sentence (what
-// Orca brailles). Neither draws anything: the balloon shows the sentence to the eye. It is shown
-// only by Balloon::say, once per sentence, and hidden whenever the balloon goes, so that the
-// balloon coming back into view says nothing twice.
+// (Orca speaks a notification's name before its text) holding one label with the sentence, made
+// one line (announcedText: Orca speaks and brailles the label's text as it stands). Neither draws
+// anything: the balloon shows the sentence to the eye. It is shown only by Balloon::say, once per
+// sentence, and hidden whenever the balloon goes, so that the balloon coming back into view says
+// nothing twice.
 class BalloonAnnouncement : public QWidget
 {
     Q_OBJECT
@@ -155,7 +156,7 @@ void Balloon::say(const QString &text, const QRect &character, const StageLayout
     m_text = text;
     m_shown = balloonShownText(text); // same length: positions in the text stay valid
     m_revealed = 0;
-    setAccessibleName(text);
+    setAccessibleName(announcedText(text));
     layOut();
     place(character, layout);
     m_up = true;
@@ -363,7 +364,7 @@ void Balloon::announce()
     if (m_announced || m_away || !isVisible())
         return;
     m_announced = true;
-    m_announcement->announce(m_text);
+    m_announcement->announce(announcedText(m_text));
 }
 
 void Balloon::paintEvent(QPaintEvent *)

@@ -139,8 +139,8 @@ private:
 };
 } // namespace
 
-// A screen reader is told each sentence when it begins, once: not again when the balloon comes
-// back into view, and not lost when it began while the balloon was away.
+// A screen reader is told each sentence when it begins, once, whole and as one line: not again
+// when the balloon comes back into view, and not lost when it began while the balloon was away.
 void TestBalloon::announcedOncePerSentence()
 {
     speech::Balloon balloon;
@@ -171,6 +171,13 @@ void TestBalloon::announcedOncePerSentence()
     balloon.dismiss();
     balloon.say(u"Tchau Ana"_s, character, layout);
     QCOMPARE(announced.taken(), QStringList{ u"Tchau Ana"_s });
+
+    // The praise is two lines in the balloon, one line for the screen reader.
+    balloon.say(u"Correto, parabéns!\r\nRealmente 4 mais 5 é 9"_s, character, layout);
+    QCOMPARE(announced.taken(), QStringList{ u"Correto, parabéns! Realmente 4 mais 5 é 9"_s });
+    QCOMPARE(QAccessible::queryAccessibleInterface(&balloon)->text(QAccessible::Name),
+             u"Correto, parabéns! Realmente 4 mais 5 é 9"_s);
+    QCOMPARE(balloon.text(), u"Correto, parabéns!\r\nRealmente 4 mais 5 é 9"_s);
 }
 
 QTEST_MAIN(TestBalloon)
