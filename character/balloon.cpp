@@ -18,6 +18,8 @@
 #include <QScreen>
 #include <QTextLine>
 
+#include <utility>
+
 namespace speech {
 
 // What the character says, for assistive technology: a notification without a name of its own
@@ -136,6 +138,8 @@ Balloon::Balloon(QWidget *character)
     setFont(f);
     m_linger.setSingleShot(true);
     connect(&m_linger, &QTimer::timeout, this, &Balloon::dismiss);
+    m_announceLater.setSingleShot(true);
+    connect(&m_announceLater, &QTimer::timeout, this, &Balloon::announceNow);
     // Taken off the screen by another program: away until the next sentence, in a new window if
     // its window is gone.
     watchWindowLoss(this, [this](bool destroyed) {
@@ -153,6 +157,7 @@ Balloon::~Balloon() = default;
 void Balloon::say(const QString &text, const QRect &character, const StageLayout &layout)
 {
     m_linger.stop();
+    announceNow(); // the sentence before is told first
     m_text = text;
     m_shown = balloonShownText(text); // same length: positions in the text stay valid
     m_revealed = 0;
@@ -340,6 +345,10 @@ void Balloon::dismiss()
 {
     m_linger.stop();
     m_up = false;
+    // (Not told at the last moment: a screen reader reads the text of a notification still on
+    // view.)
+    m_announceLater.stop();
+    m_toAnnounce.clear();
     m_announcement->hide();
     hide();
 }
@@ -350,6 +359,12 @@ void Balloon::setAway(bool away)
         return;
     m_away = away;
     if (away) {
+        // Not told yet: told when the balloon is back.
+        if (m_announceLater.isActive()) {
+            m_announceLater.stop();
+            m_toAnnounce.clear();
+            m_announced = false;
+        }
         m_announcement->hide();
         hide();
     } else if (m_up) {
@@ -364,7 +379,15 @@ void Balloon::announce()
     if (m_announced || m_away || !isVisible())
         return;
     m_announced = true;
-    m_announcement->announce(announcedText(m_text));
+    m_toAnnounce = announcedText(m_text);
+    m_announceLater.start(announceDelayMs);
+}
+
+void Balloon::announceNow()
+{
+    m_announceLater.stop();
+    if (!m_toAnnounce.isNull())
+        m_announcement->announce(std::exchange(m_toAnnounce, QString()));
 }
 
 void Balloon::paintEvent(QPaintEvent *)
