@@ -106,7 +106,7 @@ class Session:
     def start_speech_dispatcher(self):
         log = os.path.join(self.artefacts, "speech-dispatcher")
         os.makedirs(log, exist_ok=True)
-        self.desktop.spawn("speech-dispatcher", ["speech-dispatcher", "-s", "-l", "4", "-L", log,
+        self.desktop.spawn("speech-dispatcher", ["speech-dispatcher", "-s", "-l", "5", "-L", log,
                                                  "-t", "0"], env=self.reader_env)
         socket = os.path.join(self.reader_env["XDG_RUNTIME_DIR"], "speech-dispatcher",
                               "speechd.sock")
