@@ -79,14 +79,6 @@ def controls(window):
     return sorted(found)
 
 
-def press(node):
-    action = node.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i) in ("Press", "press", "click"):
-            action.doAction(i)
-            return
-    raise CheckFailed(f"the button {a11y.name(node)!r} has no press action")
-
 
 def run(program, desktop, artefacts, failures):
     def check(ok, message):
@@ -108,7 +100,7 @@ def run(program, desktop, artefacts, failures):
     desktop.screenshot(os.path.join(artefacts, "name-box.png"))
     field.queryEditableText().setTextContents("Ana")
     ok = a11y.control(box, "OK", "push button")
-    press(ok)
+    a11y.press(ok)
 
     for title, button in ROUTE:
         window = a11y.window(app, title)
@@ -143,11 +135,11 @@ def run(program, desktop, artefacts, failures):
             check(described.startswith("Quanto é") and first in described,
                   f"'{title}': the answer box is described as {described!r}, not as its problem")
         desktop.screenshot(os.path.join(artefacts, f"{title}.png"))
-        press(a11y.control(window, button, "push button"))
+        a11y.press(a11y.control(window, button, "push button"))
 
     # Back on the addition screen, "Sair" says goodbye and the program ends.
     somar = a11y.window(app, "Somar")
-    press(a11y.control(somar, "Sair", "push button"))
+    a11y.press(a11y.control(somar, "Sair", "push button"))
     try:
         status = proc.wait(20)
     except subprocess.TimeoutExpired:
@@ -180,7 +172,7 @@ def main():
         desktop.start()
         os.environ.update(desktop.environment())  # pyatspi finds the accessibility bus here
         run(args.program, desktop, args.artifacts, failures)
-    except (CheckFailed, Timeout) as e:
+    except (CheckFailed, Timeout, RuntimeError) as e:
         print("FAIL:", e, flush=True)
         failures.append(str(e))
     finally:

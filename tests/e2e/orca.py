@@ -5,9 +5,9 @@
 Orca is started before the program, with the desktop's screen-reader flag off (as Orca started by
 hand leaves it) or on (`--flag`, as GNOME's switch sets it, clearing it as Orca stops). The child
 types a name, answers one problem right and one wrong, and computes 7 + 5 on the calculator; then
-Orca is stopped, a calculator key is pressed, Orca is started again and one more key pressed. What Orca spoke and
-brailled is read from its debug file, and what the program played from its own null sink
-(speech-dispatcher plays into another one). Checked:
+Orca is stopped, a calculator key is pressed, Orca is started again and one more key pressed.
+What Orca spoke and brailled is read from its debug file, and what the program played from its
+own null sink (speech-dispatcher plays into another one). Checked:
 - every sentence the character said while Orca ran reached Orca's speech and its braille once,
   with all its words and as one line (the praise is two lines in the balloon);
 - the problem is heard once as a practice screen comes into view (not also as the answer box's
@@ -150,13 +150,6 @@ class Session:
             timeout, what, start)
         return t, json.loads(UTTERANCE.search(line).group(1))
 
-    def press(self, node):
-        action = node.queryAction()
-        for i in range(action.nActions):
-            if action.getName(i) in ("Press", "press", "click"):
-                action.doAction(i)
-                return
-        raise CheckFailed(f"the button {a11y.name(node)!r} has no press action")
 
     def set_flag(self, on):
         result = self.desktop._dbus_send(
@@ -210,13 +203,13 @@ class Session:
 
         # The calculator: 7 + 5 =.
         mark = self.mark()
-        self.press(a11y.control(somar, "Calcular", "push button"))
+        a11y.press(a11y.control(somar, "Calcular", "push button"))
         calc = a11y.window(app, "Calculadora")
         self.wait_utterance(lambda t: t == "Calculadora", "the calculator's name", mark)
         mark = self.mark()
         for key in ("7", "+", "5", "="):
             time.sleep(1.5)
-            self.press(a11y.control(calc, key, "push button"))
+            a11y.press(a11y.control(calc, key, "push button"))
         self.wait_utterance(lambda t: t.startswith("Igual a"), "the result", mark)
         time.sleep(4)
 
@@ -225,12 +218,12 @@ class Session:
         time.sleep(2)
         self.unheard_from = time.monotonic()
         mark = self.mark()
-        self.press(a11y.control(calc, "C", "push button"))
+        a11y.press(a11y.control(calc, "C", "push button"))
         self.wait_utterance(lambda t: True, "a key said without Orca", mark)
         time.sleep(3)
         self.start_orca()
         mark = self.mark()
-        self.press(a11y.control(calc, "1", "push button"))
+        a11y.press(a11y.control(calc, "1", "push button"))
         self.wait_utterance(lambda t: True, "a key said with Orca back", mark)
         time.sleep(4)
         self.desktop.screenshot(os.path.join(self.artefacts, "calculator.png"))
@@ -338,7 +331,7 @@ def main():
         desktop.pactl("load-module", "module-null-sink", "sink_name=readersink")
         os.environ.update(desktop.environment())  # pyatspi finds the accessibility bus here
         Session(args.program, desktop, args.artifacts, args.flag, failures).run()
-    except (CheckFailed, Timeout) as e:
+    except (CheckFailed, Timeout, RuntimeError) as e:
         print("FAIL:", e, flush=True)
         failures.append(str(e))
     finally:
