@@ -123,10 +123,17 @@ def run(program, desktop, artefacts, failures):
         check(not unnamed, f"'{title}' has controls without a name: {unnamed}")
         check(found == expected, f"'{title}' names differ:\n  expected {expected}\n  found    {found}")
         if title != "Calculadora":
-            # Focus on the answer box tells the problem on view.
+            # The answer box tells the problem on view when the focus comes back to it; as the
+            # window comes into view, with the focus in it, the character asks the problem
+            # instead (heard once).
             answer = a11y.control(window, "resposta", "text")
+            check(answer.description == "",
+                  f"'{title}': the answer box is described as {answer.description!r} with the "
+                  "focus in it as the window comes into view")
+            a11y.control(window, "Sair", "push button").queryComponent().grabFocus()
             try:
-                wait_until(lambda: answer.description, 10, f"the answer box of '{title}' described")
+                wait_until(lambda: answer.description, 10,
+                           f"the answer box of '{title}' described once the focus has left it")
             except Timeout:
                 pass
             first = a11y.text(a11y.control(window, "primeiro número", "text")).strip()
