@@ -6,8 +6,8 @@
 // A window of its own, frameless, transparent, never focused, transparent for the pointer and
 // left alone by window managers; assistive technology sees it as a tool tip named after the text
 // being said, which screen readers leave alone, and within it a notification that holds that
-// text: Orca speaks and brailles a notification each time it is shown, and the balloon shows it
-// once for each sentence.
+// text as one line: Orca speaks and brailles a notification each time it is shown, and the
+// balloon shows it once for each sentence, a moment after the balloon comes up.
 #pragma once
 
 #include "character/placement.h"
