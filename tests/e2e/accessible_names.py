@@ -16,14 +16,11 @@ Exits 0 on success, 1 on a failed check, 77 when a tool it needs is missing (CTe
 
 import argparse
 import os
-import shutil
-import signal
 import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # keep the source folders clean
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import headless  # noqa: E402
@@ -175,24 +172,15 @@ def main():
     desktop = headless.Desktop(os.path.join(scratch, "desktop"), sound=False)
     os.makedirs(desktop.root)
     failures = []
-    try:
-        desktop.start()
+
+    def play():
         os.environ.update(desktop.environment())  # pyatspi finds the accessibility bus here
         run(args.program, desktop, args.artifacts, failures)
-    except (CheckFailed, Timeout, RuntimeError) as e:
-        print("FAIL:", e, flush=True)
-        failures.append(str(e))
-    finally:
-        signal.alarm(0)
-        desktop.stop()
-        desktop.keep_logs(args.artifacts)
-        shutil.rmtree(scratch, ignore_errors=True)
-
-    if failures:
-        print(f"{len(failures)} check(s) failed; artefacts: {args.artifacts}")
-        return 1
-    print("every control on every screen says what it is")
-    return 0
+    status = headless.play_on(desktop, play, failures, args.artifacts, scratch,
+                              (CheckFailed, Timeout, RuntimeError))
+    if status == 0:
+        print("every control on every screen says what it is")
+    return status
 
 
 if __name__ == "__main__":

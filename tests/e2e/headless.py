@@ -135,6 +135,28 @@ def group_members(pgid):
     return members
 
 
+def play_on(desktop, play, failures, artefacts, scratch, errors):
+    """Starts `desktop`, runs play() on it and counts any of the exceptions `errors` as a failure
+    (printed, added to `failures`); whatever happens, ends the watchdog, stops the desktop, keeps
+    its logs in `artefacts` and removes the scratch folder. Returns the script's exit status: 1
+    with a failure, else 0."""
+    try:
+        desktop.start()
+        play()
+    except errors as e:
+        print("FAIL:", e, flush=True)
+        failures.append(str(e))
+    finally:
+        signal.alarm(0)
+        desktop.stop()
+        desktop.keep_logs(artefacts)
+        shutil.rmtree(scratch, ignore_errors=True)
+    if failures:
+        print(f"{len(failures)} check(s) failed; artefacts: {artefacts}")
+        return 1
+    return 0
+
+
 def wait_until(predicate, timeout, what, interval=0.05):
     deadline = time.monotonic() + timeout
     while True:

@@ -25,7 +25,6 @@ import json
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 
@@ -326,25 +325,16 @@ def main():
     desktop = headless.Desktop(os.path.join(scratch, "desktop"), sound=True)
     os.makedirs(desktop.root)
     failures = []
-    try:
-        desktop.start()
+
+    def play():
         desktop.pactl("load-module", "module-null-sink", "sink_name=readersink")
         os.environ.update(desktop.environment())  # pyatspi finds the accessibility bus here
         Session(args.program, desktop, args.artifacts, args.flag, failures).run()
-    except (CheckFailed, Timeout, RuntimeError) as e:
-        print("FAIL:", e, flush=True)
-        failures.append(str(e))
-    finally:
-        signal.alarm(0)
-        desktop.stop()
-        desktop.keep_logs(args.artifacts)
-        shutil.rmtree(scratch, ignore_errors=True)
-
-    if failures:
-        print(f"{len(failures)} check(s) failed; artefacts: {args.artifacts}")
-        return 1
-    print("every sentence reached Orca once, whole, in one voice")
-    return 0
+    status = headless.play_on(desktop, play, failures, args.artifacts, scratch,
+                              (CheckFailed, Timeout, RuntimeError))
+    if status == 0:
+        print("every sentence reached Orca once, whole, in one voice")
+    return status
 
 
 if __name__ == "__main__":
