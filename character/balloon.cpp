@@ -18,13 +18,16 @@
 #include <QScreen>
 #include <QTextLine>
 
+#include <utility>
+
 namespace speech {
 
 // What the character says, for assistive technology: a notification without a name of its own
-// (Orca speaks a notification's name before its text) holding one label with the sentence (what
-// Orca brailles). Neither draws anything: the balloon shows the sentence to the eye. It is shown
-// only by Balloon::say, once per sentence, and hidden whenever the balloon goes, so that the
-// balloon coming back into view says nothing twice.
+// (Orca speaks a notification's name before its text) holding one label with the sentence, made
+// one line (announcedText: Orca speaks and brailles the label's text as it stands). Neither draws
+// anything: the balloon shows the sentence to the eye. It is shown only by Balloon::say, once per
+// sentence, and hidden whenever the balloon goes, so that the balloon coming back into view says
+// nothing twice.
 class BalloonAnnouncement : public QWidget
 {
     Q_OBJECT
@@ -135,6 +138,8 @@ Balloon::Balloon(QWidget *character)
     setFont(f);
     m_linger.setSingleShot(true);
     connect(&m_linger, &QTimer::timeout, this, &Balloon::dismiss);
+    m_announceLater.setSingleShot(true);
+    connect(&m_announceLater, &QTimer::timeout, this, &Balloon::announceNow);
     // Taken off the screen by another program: away until the next sentence, in a new window if
     // its window is gone.
     watchWindowLoss(this, [this](bool destroyed) {
@@ -152,10 +157,11 @@ Balloon::~Balloon() = default;
 void Balloon::say(const QString &text, const QRect &character, const StageLayout &layout)
 {
     m_linger.stop();
+    announceNow(); // the sentence before is told first
     m_text = text;
     m_shown = balloonShownText(text); // same length: positions in the text stay valid
     m_revealed = 0;
-    setAccessibleName(text);
+    setAccessibleName(announcedText(text));
     layOut();
     place(character, layout);
     m_up = true;
@@ -339,6 +345,10 @@ void Balloon::dismiss()
 {
     m_linger.stop();
     m_up = false;
+    // (Not told at the last moment: a screen reader reads the text of a notification still on
+    // view.)
+    m_announceLater.stop();
+    m_toAnnounce.clear();
     m_announcement->hide();
     hide();
 }
@@ -349,6 +359,12 @@ void Balloon::setAway(bool away)
         return;
     m_away = away;
     if (away) {
+        // Not told yet: told when the balloon is back.
+        if (m_announceLater.isActive()) {
+            m_announceLater.stop();
+            m_toAnnounce.clear();
+            m_announced = false;
+        }
         m_announcement->hide();
         hide();
     } else if (m_up) {
@@ -363,7 +379,15 @@ void Balloon::announce()
     if (m_announced || m_away || !isVisible())
         return;
     m_announced = true;
-    m_announcement->announce(m_text);
+    m_toAnnounce = announcedText(m_text);
+    m_announceLater.start(announceDelayMs);
+}
+
+void Balloon::announceNow()
+{
+    m_announceLater.stop();
+    if (!m_toAnnounce.isNull())
+        m_announcement->announce(std::exchange(m_toAnnounce, QString()));
 }
 
 void Balloon::paintEvent(QPaintEvent *)

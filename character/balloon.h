@@ -6,8 +6,8 @@
 // A window of its own, frameless, transparent, never focused, transparent for the pointer and
 // left alone by window managers; assistive technology sees it as a tool tip named after the text
 // being said, which screen readers leave alone, and within it a notification that holds that
-// text: Orca speaks and brailles a notification each time it is shown, and the balloon shows it
-// once for each sentence.
+// text as one line: Orca speaks and brailles a notification each time it is shown, and the
+// balloon shows it once for each sentence, a moment after the balloon comes up.
 #pragma once
 
 #include "character/placement.h"
@@ -54,14 +54,21 @@ public:
 
     // How long the balloon stays after the voice ends.
     static constexpr int lingerMs = 1500;
+    // How long after the balloon a sentence is told to assistive technology. A window that opens
+    // with the sentence (the calculator's "Calculadora") sends a screen reader a flood of events,
+    // and Orca, finding over 50 waiting as the window becomes active, drops the showing of
+    // anything but the focus: the notification comes after that flood.
+    static constexpr int announceDelayMs = 250;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void layOut();
-    // Tells assistive technology the sentence, once, when the balloon is on view.
+    // Tells assistive technology the sentence, once, when the balloon is on view: a moment later
+    // (announceDelayMs), or at once when the balloon says the next one first.
     void announce();
+    void announceNow();
     void place(const QRect &character, const StageLayout &layout);
     QRectF bodyRect() const;
     QPainterPath outline() const;
@@ -90,6 +97,8 @@ private:
     QTimer m_linger;
     BalloonAnnouncement *m_announcement = nullptr;
     bool m_announced = false;
+    QString m_toAnnounce; // null: nothing waiting
+    QTimer m_announceLater;
 };
 
 } // namespace speech

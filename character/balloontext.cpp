@@ -54,4 +54,15 @@ QString balloonShownText(QStringView text)
     return shown;
 }
 
+QString announcedText(QStringView text)
+{
+    QString line = balloonShownText(text);
+    line.removeIf([](QChar c) { return c == hidden || c == afterBreak; });
+    for (QChar &c : line) {
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    }
+    return line.simplified();
+}
+
 } // namespace speech

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The speech balloon's text as the eye reads it: a pure function, no widget.
+// The speech balloon's text as the eye reads it, and as a screen reader is given it: pure
+// functions, no widget.
 #pragma once
 
 #include <QString>
@@ -14,5 +15,11 @@ namespace speech {
 // becomes a word joiner (U+2060): it takes no room and offers no line break. The voice and the log
 // keep the text as the screen wrote it.
 QString balloonShownText(QStringView text);
+
+// `text` as one line for a screen reader: every word of it, a line break, a control character or
+// a run of blanks between two words one blank, the blanks that the balloon does not show left
+// out. A line break handed on would reach a braille display as two stray cells and cut the
+// sentence in two for anything that reads what the screen reader says line by line.
+QString announcedText(QStringView text);
 
 } // namespace speech

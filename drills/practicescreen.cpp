@@ -107,6 +107,15 @@ QWidget *PracticeScreen::createWindow()
     keepPastesWithinLength(m_answer);
     m_firstBox = control<QLineEdit>(form, u"txtSoma1");
     m_secondBox = control<QLineEdit>(form, u"txtSoma2");
+    // A screen reader tells the problem with the answer box when the box gets the focus back, not
+    // as the window comes into view or a problem is asked, which the character says itself. The
+    // description changes only once the focus is elsewhere (after the screen reader has heard of
+    // the move), since a screen reader speaks a new description of the box that has the focus.
+    m_answer->installEventFilter(new EventHook(m_answer, [this](QObject *, QEvent *event) {
+        if (event->type() == QEvent::FocusOut)
+            QTimer::singleShot(0, m_answer, [this] { describeProblem(); });
+        return false;
+    }));
     setWindowManners(form);
     useDesktopColours(form);
     connectButtons(form);
@@ -289,10 +298,15 @@ void PracticeScreen::NewProblem()
     m_problemLoad = loadCount();
     qCDebug(lcDrills).noquote() << name() << "problem" << p.first << p.second << "after" << p.draws
                                 << "draws";
-    const QString question = questionText(m_info.operation, p.first, p.second);
-    // A screen reader says the question with the answer box whenever the box gets the focus.
-    m_answer->setAccessibleDescription(question);
-    m_question = speak(question);
+    m_questionText = questionText(m_info.operation, p.first, p.second);
+    m_answer->setAccessibleDescription(QString());
+    m_question = speak(m_questionText);
+}
+
+void PracticeScreen::describeProblem()
+{
+    if (m_answer && !m_answer->hasFocus())
+        m_answer->setAccessibleDescription(m_questionText);
 }
 
 void PracticeScreen::CheckAnswer()

@@ -91,6 +91,8 @@ protected:
 private:
     // The practice cycle: draw and ask a problem; judge the answer, wait, ask the next one.
     void NewProblem();
+    // The answer box, without the focus, describes the problem on view for a screen reader.
+    void describeProblem();
     void CheckAnswer();
 
     void welcome();
@@ -121,6 +123,7 @@ private:
     quint64 m_problemLoad = 0;
     // Its question, while it may still be waiting or being said.
     speech::RequestId m_question = 0;
+    QString m_questionText;
     // The load whose answer feedback is being heard (its pause is running), or 0.
     quint64 m_feedbackLoad = 0;
     // The feedback pause ended while the screen was hidden: ask a new problem when it is back.

@@ -6,6 +6,7 @@
 #include "desktop/contrast.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QTest>
@@ -115,6 +116,7 @@ class Announcements : public QObject
 public:
     explicit Announcements(QWidget *notification) { notification->installEventFilter(this); }
     QStringList taken() { return std::exchange(m_said, {}); }
+    qsizetype count() const { return m_said.size(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -139,8 +141,8 @@ private:
 };
 } // namespace
 
-// A screen reader is told each sentence when it begins, once: not again when the balloon comes
-// back into view, and not lost when it began while the balloon was away.
+// A screen reader is told each sentence when it begins, once, whole and as one line: not again
+// when the balloon comes back into view, and not lost when it began while the balloon was away.
 void TestBalloon::announcedOncePerSentence()
 {
     speech::Balloon balloon;
@@ -149,28 +151,52 @@ void TestBalloon::announcedOncePerSentence()
     Announcements announced(notification);
     const speech::StageLayout layout{ .area = QRect(0, 0, 2000, 2000), .window = {}, .controls = {} };
     const QRect character(900, 1500, 120, 130);
+    // Told a moment after the balloon comes up, as a window that comes with it has settled.
+    const auto toldAfterAMoment = [&](const QStringList &sentences) {
+        QElapsedTimer waited;
+        waited.start();
+        QTRY_COMPARE(announced.count(), sentences.size());
+        QVERIFY(waited.elapsed() >= speech::Balloon::announceDelayMs - 50);
+        QCOMPARE(announced.taken(), sentences);
+    };
 
     balloon.say(u"Quanto é 3 mais 4?"_s, character, layout);
-    balloon.say(u"Sete"_s, character, layout); // while the first is still up
-    balloon.say(u"Sete"_s, character, layout); // the same key again: said again
-    QCOMPARE(announced.taken(), (QStringList{ u"Quanto é 3 mais 4?"_s, u"Sete"_s, u"Sete"_s }));
+    QCOMPARE(announced.count(), 0);
+    toldAfterAMoment({ u"Quanto é 3 mais 4?"_s });
+    balloon.say(u"Sete"_s, character, layout);
+    balloon.say(u"Sete"_s, character, layout); // the same key again, at once: said again
+    QCOMPARE(announced.taken(), QStringList{ u"Sete"_s }); // the one before told first
+    toldAfterAMoment({ u"Sete"_s });
 
     balloon.setAway(true);
     balloon.setAway(false);
     balloon.finish();
+    QTest::qWait(speech::Balloon::announceDelayMs + 50);
     QCOMPARE(announced.taken(), QStringList{});
 
     balloon.setAway(true);
     balloon.say(u"Calculadora"_s, character, layout);
+    QTest::qWait(speech::Balloon::announceDelayMs + 50);
     QCOMPARE(announced.taken(), QStringList{});
     balloon.setAway(false);
+    balloon.setAway(true); // away again before it was told: told once back
+    balloon.setAway(false);
+    toldAfterAMoment({ u"Calculadora"_s });
     balloon.setAway(true);
     balloon.setAway(false);
-    QCOMPARE(announced.taken(), QStringList{ u"Calculadora"_s });
+    QTest::qWait(speech::Balloon::announceDelayMs + 50);
+    QCOMPARE(announced.taken(), QStringList{});
 
     balloon.dismiss();
     balloon.say(u"Tchau Ana"_s, character, layout);
-    QCOMPARE(announced.taken(), QStringList{ u"Tchau Ana"_s });
+    toldAfterAMoment({ u"Tchau Ana"_s });
+
+    // The praise is two lines in the balloon, one line for the screen reader.
+    balloon.say(u"Correto, parabéns!\r\nRealmente 4 mais 5 é 9"_s, character, layout);
+    toldAfterAMoment({ u"Correto, parabéns! Realmente 4 mais 5 é 9"_s });
+    QCOMPARE(QAccessible::queryAccessibleInterface(&balloon)->text(QAccessible::Name),
+             u"Correto, parabéns! Realmente 4 mais 5 é 9"_s);
+    QCOMPARE(balloon.text(), u"Correto, parabéns!\r\nRealmente 4 mais 5 é 9"_s);
 }
 
 QTEST_MAIN(TestBalloon)

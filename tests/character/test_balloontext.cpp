@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The balloon's text as the eye reads it: blanks tidied, line breaks kept, the length unchanged.
+// The balloon's text as the eye reads it: blanks tidied, line breaks kept, the length unchanged;
+// and as a screen reader is given it: one line, every word.
 #include "character/balloontext.h"
 
 #include <QTest>
@@ -54,6 +55,29 @@ private Q_SLOTS:
     {
         const QString shown = speech::balloonShownText(u"mais  4 ?"_s);
         QCOMPARE(shown, u"mais\u2060 4\u2060?"_s);
+    }
+
+    void oneLineForAScreenReader_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("announced");
+        QTest::newRow("the praise, two lines") << u"Correto, parabéns!\r\nRealmente 4 mais 5 é 9"_s
+                                               << u"Correto, parabéns! Realmente 4 mais 5 é 9"_s;
+        QTest::newRow("a lone LF, a lone CR") << u"a\nb\rc"_s << u"a b c"_s;
+        QTest::newRow("blank lines and blanks around them") << u"Olá \r\n\r\n  Ana\n"_s << u"Olá Ana"_s;
+        QTest::newRow("a paragraph and a line separator")
+                << u"um\u2029dois\u2028três"_s << u"um dois três"_s;
+        QTest::newRow("a control character in a name") << u"Tchau Ana\u0001Bia"_s << u"Tchau Ana Bia"_s;
+        QTest::newRow("a question as the screen writes it")
+                << u"Quanto é  6 mais  4 ?"_s << u"Quanto é 6 mais 4?"_s;
+        QTest::newRow("one word") << u" 5."_s << u"5."_s;
+        QTest::newRow("nothing") << u"\r\n "_s << QString();
+    }
+    void oneLineForAScreenReader()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, announced);
+        QCOMPARE(speech::announcedText(text), announced);
     }
 };
 

@@ -286,6 +286,10 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         WholeProgram p;
         p.showWithoutWelcome(screen);
+        // The window comes into view with the focus in the answer box, which the problem does not
+        // describe: the character asks it.
+        QCOMPARE(p.form(screen)->focusWidget(), p.box(screen, u"txtResultado"_s));
+        QCOMPARE(p.box(screen, u"txtResultado"_s)->accessibleDescription(), QString());
         const int r = rightResult(p, screen);
         const QString answer = kind == u"right" ? QString::number(r)
                 : kind == u"wrong"              ? QString::number(r + 1)
@@ -309,7 +313,15 @@ private Q_SLOTS:
                  (QStringList{ expectedFeedback, p.questionOnView(screen, facts(screen).word) }));
         QVERIFY(answerBox->text().isEmpty());
         QCOMPARE(p.form(screen)->focusWidget(), answerBox);
-        // A screen reader tells the problem with the box that has the focus.
+        // A screen reader hears the new problem once, from the character: the box that has the
+        // focus is not described by it, and is once the focus has left it (coming back to the box
+        // tells the problem).
+        QCOMPARE(answerBox->accessibleDescription(), QString());
+        p.button(screen, checkButtonOf(screen))->setFocus(Qt::TabFocusReason);
+        QCOMPARE(answerBox->accessibleDescription(), QString()); // not while the focus moves
+        WholeProgram::settle();
+        QCOMPARE(answerBox->accessibleDescription(), p.questionOnView(screen, facts(screen).word));
+        answerBox->setFocus(Qt::TabFocusReason);
         QCOMPARE(answerBox->accessibleDescription(), p.questionOnView(screen, facts(screen).word));
     }
 

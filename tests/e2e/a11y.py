@@ -109,6 +109,16 @@ def control(root, control_name=None, role_name=None, timeout=10):
         raise Timeout(f"{e}; the window holds:\n{dump(root)}") from None
 
 
+def press(node):
+    """Presses a button by its press action, as an assistive technology does."""
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) in ("Press", "press", "click"):
+            action.doAction(i)
+            return
+    raise RuntimeError(f"the button {name(node)!r} has no press action")
+
+
 def text(node):
     """The text of a text box (Text interface), or of a label (its name)."""
     try:

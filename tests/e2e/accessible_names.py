@@ -75,14 +75,6 @@ def controls(window):
     return sorted(found)
 
 
-def press(node):
-    action = node.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i) in ("Press", "press", "click"):
-            action.doAction(i)
-            return
-    raise CheckFailed(f"the button {a11y.name(node)!r} has no press action")
-
 
 def run(program, desktop, artefacts, failures):
     def check(ok, message):
@@ -104,7 +96,7 @@ def run(program, desktop, artefacts, failures):
     desktop.screenshot(os.path.join(artefacts, "name-box.png"))
     field.queryEditableText().setTextContents("Ana")
     ok = a11y.control(box, "OK", "push button")
-    press(ok)
+    a11y.press(ok)
 
     for title, button in ROUTE:
         window = a11y.window(app, title)
@@ -127,10 +119,17 @@ def run(program, desktop, artefacts, failures):
         check(not unnamed, f"'{title}' has controls without a name: {unnamed}")
         check(found == expected, f"'{title}' names differ:\n  expected {expected}\n  found    {found}")
         if title != "Calculadora":
-            # Focus on the answer box tells the problem on view.
+            # The answer box tells the problem on view when the focus comes back to it; as the
+            # window comes into view, with the focus in it, the character asks the problem
+            # instead (heard once).
             answer = a11y.control(window, "resposta", "text")
+            check(answer.description == "",
+                  f"'{title}': the answer box is described as {answer.description!r} with the "
+                  "focus in it as the window comes into view")
+            a11y.control(window, "Sair", "push button").queryComponent().grabFocus()
             try:
-                wait_until(lambda: answer.description, 10, f"the answer box of '{title}' described")
+                wait_until(lambda: answer.description, 10,
+                           f"the answer box of '{title}' described once the focus has left it")
             except Timeout:
                 pass
             first = a11y.text(a11y.control(window, "primeiro número", "text")).strip()
@@ -139,11 +138,11 @@ def run(program, desktop, artefacts, failures):
             check(described.startswith("Quanto é") and first in described,
                   f"'{title}': the answer box is described as {described!r}, not as its problem")
         desktop.screenshot(os.path.join(artefacts, f"{title}.png"))
-        press(a11y.control(window, button, "push button"))
+        a11y.press(a11y.control(window, button, "push button"))
 
     # Back on the addition screen, "Sair" says goodbye and the program ends.
     somar = a11y.window(app, "Somar")
-    press(a11y.control(somar, "Sair", "push button"))
+    a11y.press(a11y.control(somar, "Sair", "push button"))
     try:
         status = proc.wait(20)
     except subprocess.TimeoutExpired:

@@ -139,6 +139,28 @@ def group_members(pgid):
     return members
 
 
+def play_on(desktop, play, failures, artefacts, scratch, errors):
+    """Starts `desktop`, runs play() on it and counts any of the exceptions `errors` as a failure
+    (printed, added to `failures`); whatever happens, ends the watchdog, stops the desktop, keeps
+    its logs in `artefacts` and removes the scratch folder. Returns the script's exit status: 1
+    with a failure, else 0."""
+    try:
+        desktop.start()
+        play()
+    except errors as e:
+        print("FAIL:", e, flush=True)
+        failures.append(str(e))
+    finally:
+        signal.alarm(0)
+        desktop.stop()
+        desktop.keep_logs(artefacts)
+        shutil.rmtree(scratch, ignore_errors=True)
+    if failures:
+        print(f"{len(failures)} check(s) failed; artefacts: {artefacts}")
+        return 1
+    return 0
+
+
 def wait_until(predicate, timeout, what, interval=0.05):
     deadline = time.monotonic() + timeout
     while True:
@@ -752,20 +774,12 @@ def run_checks(artifacts, missing, prefix, watchdog_seconds, failure, play, pass
     desktop = Desktop(os.path.join(scratch, "desktop"), sound=False)
     os.makedirs(desktop.root)
     failures = []
-    try:
-        desktop.start()
+
+    def play_checks():
         os.environ.update(desktop.environment())  # pyatspi finds the accessibility bus here
         play(desktop, scratch, failures)
-    except (failure, Timeout) as e:
-        print("FAIL:", e, flush=True)
-        failures.append(str(e))
-    finally:
-        signal.alarm(0)
-        desktop.stop()
-        desktop.keep_logs(artifacts)
-        shutil.rmtree(scratch, ignore_errors=True)
-    if failures:
-        print(f"{len(failures)} check(s) failed; artefacts: {artifacts}")
-        return 1
+    status = play_on(desktop, play_checks, failures, artifacts, scratch, (failure, Timeout, RuntimeError))
+    if status:
+        return status
     print(passed)
     return 0
