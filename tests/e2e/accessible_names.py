@@ -20,7 +20,6 @@ import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # keep the source folders clean
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import headless  # noqa: E402
