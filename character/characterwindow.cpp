@@ -4,6 +4,7 @@
 #include "character/characterwindow.h"
 
 #include "character/windowsystem.h"
+#include "desktop/motion.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -40,7 +41,10 @@ bool onBody(const QPixmap &body, const QTransform &frame, QPointF point, QPoint 
 
 } // namespace
 
-CharacterWindow::CharacterWindow(QWidget *parent) : QWidget(parent, stageWindowFlagsHere())
+CharacterWindow::CharacterWindow(QWidget *parent)
+    : QWidget(parent, stageWindowFlagsHere())
+    , m_gestures([this](const GestureFrame *before) { gestureChanged(before); })
+    , m_life(m_gestures, [this] { return sideOfWindowInUse(); })
 {
     setObjectName(QStringLiteral("characterWindow"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -84,6 +88,10 @@ CharacterWindow::CharacterWindow(QWidget *parent) : QWidget(parent, stageWindowF
     m_blinkTimer.setSingleShot(true);
     connect(&m_blinkTimer, &QTimer::timeout, this, &CharacterWindow::blinkStep);
 
+    const bool still = reducedMotionWanted();
+    m_gestures.setStill(still);
+    m_life.setStill(still);
+
     watchWindowLoss(this, [this](bool destroyed) {
         if (destroyed) {
             // Its window is gone for good: a new one is made when it comes back on stage.
@@ -101,7 +109,9 @@ void CharacterWindow::setArt(std::shared_ptr<const CharacterFile> file, const Ch
 {
     if (art == m_art)
         return;
+    m_gestures.end();
     m_file = std::move(file);
+    m_life.setArt(art);
     setWindowTitle(art->name);
     const QPoint artTopLeft = pos() + artOrigin();
     m_art = art;
@@ -130,6 +140,7 @@ QTransform CharacterWindow::frameTransform(qreal scale) const
     const QPointF feet =
             QPointF(artOrigin()) + QPointF(m_art->size.width() / 2.0, m_art->size.height());
     QTransform t;
+    t.translate(gestureOffset().x(), gestureOffset().y());
     t.translate(feet.x(), feet.y());
     t.rotate(m_tilt);
     t.scale(scale, scale);
@@ -150,7 +161,7 @@ void CharacterWindow::paintEvent(QPaintEvent *)
     p.setOpacity(m_opacity);
     p.setTransform(frameTransform());
     const QPoint origin = artOrigin();
-    m_picture.paint(p, QRect(origin, m_art->size), m_mouth, m_eyesShown);
+    m_picture.paint(p, QRect(origin, m_art->size), m_mouth, m_eyesShown, m_gestures.frame());
 }
 
 void CharacterWindow::updateArt(const QRect &artArea)
@@ -159,7 +170,7 @@ void CharacterWindow::updateArt(const QRect &artArea)
     if (m_scale != 1 || m_tilt != 0 || m_opacity != 1 || artArea.isEmpty() || !m_picture.isRendered())
         update();
     else
-        update(artArea.translated(artOrigin()));
+        update(artArea.translated(artOrigin() + gestureOffset()));
 }
 
 // A mask cut to the character's outline: only the body takes the pointer, and without a
@@ -178,7 +189,7 @@ void CharacterWindow::updateMask()
     if (m_scale > 0.01) {
         QPainter p(&shape);
         p.setTransform(frameTransform(1));
-        p.drawPixmap(QRect(artOrigin(), m_art->size), m_picture.body());
+        p.drawPixmap(QRect(artOrigin(), m_art->size), m_picture.body(m_gestures.frame()));
     }
     // Everything the eye can see belongs to the window, the faint edges of the outline included.
     for (int y = 0; y < shape.height(); ++y) {
@@ -213,6 +224,7 @@ void CharacterWindow::appear()
     }
     m_appear.start();
     scheduleBlink();
+    m_life.start();
 }
 
 void CharacterWindow::disappear()
@@ -221,6 +233,8 @@ void CharacterWindow::disappear()
         return;
     m_onStage = false;
     m_blinkTimer.stop();
+    m_life.stop();
+    m_gestures.end();
     m_glide.stop();
     m_appear.stop();
     m_appear.setStartValue(1.0);
@@ -307,10 +321,12 @@ void CharacterWindow::setAway(bool away)
     if (away) {
         m_pressAt.reset();
         m_dragging = false;
+        m_life.stop();
         hide();
     } else if (m_onStage || m_appear.state() == QAbstractAnimation::Running) {
         show();
         raiseStageWindow(this);
+        m_life.start();
     }
 }
 
@@ -318,7 +334,8 @@ void CharacterWindow::mousePressEvent(QMouseEvent *event)
 {
     renderLayers();
     if (event->button() != Qt::LeftButton || !m_onStage
-        || !onBody(m_picture.body(), frameTransform(), event->position(), artOrigin())) {
+        || !onBody(m_picture.body(m_gestures.frame()), frameTransform(), event->position(),
+                   artOrigin())) {
         event->ignore();
         return;
     }
@@ -375,6 +392,8 @@ void CharacterWindow::goOffStage()
     m_pressAt.reset();
     m_dragging = false;
     m_blinkTimer.stop();
+    m_life.stop();
+    m_gestures.end();
     m_glide.stop();
     m_appear.stop();
     m_scale = 0;
@@ -396,6 +415,49 @@ void CharacterWindow::setEyes(Eyes eyes)
         return;
     m_eyesShown = eyes;
     updateArt(m_picture.eyesArea());
+}
+
+void CharacterWindow::playGesture(const QString &name, bool withSentence)
+{
+    const auto it = m_art ? m_art->gestures.constFind(name) : QHash<QString, GestureArt>::const_iterator();
+    if (m_art && it != m_art->gestures.constEnd() && m_onStage)
+        m_gestures.play(name, &*it, withSentence);
+    else if (withSentence && !m_gestures.withSentence())
+        m_gestures.end();
+}
+
+QPoint CharacterWindow::gestureOffset() const
+{
+    const GestureFrame *frame = m_gestures.frame();
+    return frame ? frame->offset : QPoint();
+}
+
+// A new frame repaints what it changes: the parts of the art where the poses and the looks differ,
+// or the whole window, cut to the new outline, when the drawing moves or its outline changes.
+void CharacterWindow::gestureChanged(const GestureFrame *before)
+{
+    if (!m_art || !m_picture.isRendered()) {
+        update();
+        return;
+    }
+    const GestureFrame *after = m_gestures.frame();
+    const QPoint from = before ? before->offset : QPoint();
+    if (from != gestureOffset() || m_picture.outlineChanges(before, after)) {
+        updateMask();
+        update();
+        return;
+    }
+    const QRect area = m_picture.changedArea(before, after);
+    if (!area.isEmpty())
+        updateArt(area);
+}
+
+int CharacterWindow::sideOfWindowInUse() const
+{
+    const QRect inUse = m_windowInUse ? m_windowInUse() : QRect();
+    if (inUse.isEmpty())
+        return 0;
+    return inUse.center().x() < characterRect().center().x() ? -1 : 1;
 }
 
 void CharacterWindow::scheduleBlink()
