@@ -23,6 +23,8 @@
 
 namespace speech {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A blink: the eyes closed for a moment, then open again; two small repaints.
@@ -181,15 +183,27 @@ void CharacterWindow::updateMask()
     if (!m_art || !windowSystemShapesInput())
         return;
     renderLayers();
+    const bool standing = m_scale == 1 && m_tilt == 0;
+    if (m_outlinesRatio != devicePixelRatioF()) {
+        m_outlines.clear();
+        m_outlinesRatio = devicePixelRatioF();
+    }
+    const GestureFrame *frame = m_gestures.frame();
+    const QString key = frame ? u"%1 %2 %3"_s.arg(frame->pose).arg(frame->offset.x()).arg(frame->offset.y())
+                              : QString();
+    if (const auto it = m_outlines.constFind(key); standing && it != m_outlines.constEnd()) {
+        shapeStageWindow(this, *it);
+        return;
+    }
     QImage shape(size(), QImage::Format_ARGB32);
     shape.fill(Qt::transparent);
     // The outline stays whole while the character grows into it or shrinks away: marco's
-    // compositor (MATE) keeps drawing the window within the first outline it saw while a modal box
-    // is open, so an outline that grew from a quarter of the art left a 25x30 px blob there.
+    // compositor (MATE) keeps drawing the window within the first outline it saw while a modal
+    // box is open, so an outline that grew from a quarter of the art left a 25x30 px blob there.
     if (m_scale > 0.01) {
         QPainter p(&shape);
         p.setTransform(frameTransform(1));
-        p.drawPixmap(QRect(artOrigin(), m_art->size), m_picture.body(m_gestures.frame()));
+        p.drawPixmap(QRect(artOrigin(), m_art->size), m_picture.body(frame));
     }
     // Everything the eye can see belongs to the window, the faint edges of the outline included.
     for (int y = 0; y < shape.height(); ++y) {
@@ -197,7 +211,10 @@ void CharacterWindow::updateMask()
         for (int x = 0; x < shape.width(); ++x)
             line[x] = qAlpha(line[x]) > 12 ? 0xff000000 : 0;
     }
-    shapeStageWindow(this, QBitmap::fromImage(shape.createAlphaMask()));
+    const QBitmap outline = QBitmap::fromImage(shape.createAlphaMask());
+    if (standing)
+        m_outlines.insert(key, outline);
+    shapeStageWindow(this, outline);
 }
 
 void CharacterWindow::appear()
@@ -289,6 +306,7 @@ void CharacterWindow::fitToArt(QPoint artTopLeft)
     if (!m_art)
         return;
     const QPoint origin = artOrigin();
+    m_outlines.clear();
     resize(qMax(m_art->size.width() + 2 * margin, m_balloonRoom.width()),
            m_art->size.height() + origin.y() + margin);
     if (!windowSystemPlacesWindows())

@@ -13,6 +13,7 @@
 #include "characterfile/characterfile.h"
 
 #include <QBitmap>
+#include <QHash>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -134,6 +135,9 @@ private:
 
     GesturePlayer m_gestures;
     RestingLife m_life;
+    // The outline of each pose and offset standing still, as cut last (gestures come back to them).
+    QHash<QString, QBitmap> m_outlines;
+    qreal m_outlinesRatio = 0;
     std::function<QRect()> m_windowInUse;
 };
 

@@ -28,6 +28,7 @@ public:
 
     // The frame on view; nullptr at rest.
     const GestureFrame *frame() const;
+    int frameIndex() const { return int(m_frame); }
     // The gesture playing, and whether it goes with a sentence.
     const QString &playing() const { return m_name; }
     bool withSentence() const { return m_withSentence; }

@@ -12,10 +12,11 @@ namespace speech {
 
 namespace {
 
-// A breath every few seconds, and every third turn a look toward the window in use.
-constexpr int leastPauseMs = 3800;
-constexpr int mostPauseMs = 6400;
-constexpr int lookEvery = 3;
+// A breath every several seconds, and every other turn a look toward the window in use instead:
+// each costs two small repaints (bench/idle measures the CPU at rest).
+constexpr int leastPauseMs = 7000;
+constexpr int mostPauseMs = 11000;
+constexpr int lookEvery = 2;
 constexpr int lookMs = 1300;
 
 GestureArt lookingGesture(const CharacterArt &art, const QString &look)

@@ -285,4 +285,16 @@ bool StageDiagnostics::begun(const Stage &stage)
     return current && current->mode != Utterance::Mode::Waiting;
 }
 
+QString StageDiagnostics::gesture(const Stage &stage)
+{
+    const CharacterWindow *window = stage.d->windows.window();
+    return window ? window->gestures().playing() : QString();
+}
+
+int StageDiagnostics::gestureFrame(const Stage &stage)
+{
+    const CharacterWindow *window = stage.d->windows.window();
+    return window && window->gestures().frame() ? window->gestures().frameIndex() : -1;
+}
+
 } // namespace speech
