@@ -4,6 +4,7 @@
 #include "character/characterwindow.h"
 
 #include "character/windowsystem.h"
+#include "character/xsettings.h"
 #include "desktop/motion.h"
 
 #include <QApplication>
@@ -90,7 +91,7 @@ CharacterWindow::CharacterWindow(QWidget *parent)
     m_blinkTimer.setSingleShot(true);
     connect(&m_blinkTimer, &QTimer::timeout, this, &CharacterWindow::blinkStep);
 
-    const bool still = reducedMotionWanted();
+    const bool still = reducedMotionWanted(reducedMotionByXSettings());
     m_gestures.setStill(still);
     m_life.setStill(still);
 

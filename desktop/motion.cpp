@@ -72,9 +72,11 @@ std::optional<bool> reducedMotionByGtkSettings()
     return std::nullopt;
 }
 
-bool reducedMotionWanted()
+bool reducedMotionWanted(std::optional<bool> published)
 {
     if (const auto byEnvironment = reducedMotionByEnvironment())
         return *byEnvironment;
+    if (published)
+        return *published;
     return reducedMotionByGtkSettings().value_or(false);
 }

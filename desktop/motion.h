@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Whether the desktop asks programs to keep still: GTK's "gtk-enable-animations" turned off (in a
-// GTK 3 settings.ini, or published by the desktop's settings daemon, which the window system part
-// reads), or BOLACHIM_REDUCED_MOTION set: "1" keeps the character still, "0" lets it move whatever
+// Whether the desktop asks programs to keep still: GTK's "gtk-enable-animations" turned off
+// (published by the desktop's settings daemon, which the window system's part reads, or in a GTK 3
+// settings.ini), or BOLACHIM_REDUCED_MOTION set: "1" keeps the character still, "0" lets it move whatever
 // the desktop says.
 #pragma once
 
@@ -10,8 +10,9 @@
 
 #include <optional>
 
-// BOLACHIM_REDUCED_MOTION when set, else the GTK settings files; no wish is no reduced motion.
-bool reducedMotionWanted();
+// BOLACHIM_REDUCED_MOTION when set, else what the desktop's settings daemon publishes (`published`,
+// read by the window system's part), else the GTK settings files; no wish is no reduced motion.
+bool reducedMotionWanted(std::optional<bool> published = std::nullopt);
 // What BOLACHIM_REDUCED_MOTION says, when it is set to "1" or "0".
 std::optional<bool> reducedMotionByEnvironment();
 // What the GTK 3 settings files say (the user's first, then the system's), when one says it.

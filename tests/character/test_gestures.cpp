@@ -3,6 +3,7 @@
 // it, begins as that sentence begins and ends with it, and changes nothing of what is said when.
 #include "character/stage.h"
 #include "character/stagediagnostics.h"
+#include "character/xsettings.h"
 #include "core/clock.h"
 #include "tests/common/files.h"
 
@@ -49,6 +50,32 @@ QString writeFileWithoutGestures(const QTemporaryDir &dir)
     root[u"characters"_s] = characters;
     writeFile(dir.filePath(u"Snapper.acs"_s), QJsonDocument(root).toJson());
     return dir.path();
+}
+
+// An XSETTINGS property as a settings daemon publishes it: a string setting, then the integer
+// "Gtk/EnableAnimations" = `animations`; in the byte order asked for.
+QByteArray xsettings(bool bigEndian, int animations)
+{
+    QByteArray out;
+    const auto card32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            out.append(char(bigEndian ? v >> (24 - 8 * i) : v >> (8 * i)));
+    };
+    const auto name = [&](int type, const QByteArray &n) {
+        out.append(char(type)).append('\0');
+        out.append(char(bigEndian ? n.size() >> 8 : n.size())).append(char(bigEndian ? n.size() : n.size() >> 8));
+        out.append(n).append(QByteArray((4 - n.size() % 4) % 4, '\0'));
+        card32(0);
+    };
+    out.append(char(bigEndian ? 1 : 0)).append(QByteArray(3, '\0'));
+    card32(7); // serial
+    card32(2);
+    name(1, "Net/ThemeName");
+    card32(7);
+    out.append("Adwaita").append('\0');
+    name(0, "Gtk/EnableAnimations");
+    card32(quint32(animations));
+    return out;
 }
 
 } // namespace
@@ -167,6 +194,29 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         sayAll(stage);
         QVERIFY(!stage.speaking());
+    }
+
+    // GNOME's (and other desktops') settings daemon publishes GTK's animation setting to X11
+    // programs; a damaged property says nothing.
+    void animationsPublishedByTheDesktop_data()
+    {
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<int>("reduced"); // -1: nothing said
+        QTest::newRow("off") << xsettings(false, 0) << 1;
+        QTest::newRow("on") << xsettings(false, 1) << 0;
+        QTest::newRow("off, big-endian") << xsettings(true, 0) << 1;
+        QTest::newRow("cut short") << xsettings(false, 0).chopped(3) << -1;
+        QByteArray lying = xsettings(false, 0);
+        lying[39] = char(0x7f); // the string's length, far beyond the property
+        QTest::newRow("a length beyond the end") << lying << -1;
+        QTest::newRow("empty") << QByteArray() << -1;
+    }
+    void animationsPublishedByTheDesktop()
+    {
+        QFETCH(QByteArray, property);
+        QFETCH(int, reduced);
+        const std::optional<bool> said = speech::reducedMotionInXSettings(property);
+        QCOMPARE(said.has_value() ? int(*said) : -1, reduced);
     }
 
     // Where the desktop asks for reduced motion, a gesture shows its last frame and keeps still.
