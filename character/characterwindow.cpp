@@ -190,8 +190,9 @@ void CharacterWindow::updateMask()
         m_outlinesRatio = devicePixelRatioF();
     }
     const GestureFrame *frame = m_gestures.frame();
-    const QString key = frame ? u"%1 %2 %3"_s.arg(frame->pose).arg(frame->offset.x()).arg(frame->offset.y())
-                              : QString();
+    const QString key = frame
+            ? u"%1 %2 %3"_s.arg(frame->pose).arg(frame->offset.x()).arg(frame->offset.y())
+            : QString();
     if (const auto it = m_outlines.constFind(key); standing && it != m_outlines.constEnd()) {
         shapeStageWindow(this, *it);
         return;
@@ -438,7 +439,8 @@ void CharacterWindow::setEyes(Eyes eyes)
 
 void CharacterWindow::playGesture(const QString &name, bool withSentence)
 {
-    const auto it = m_art ? m_art->gestures.constFind(name) : QHash<QString, GestureArt>::const_iterator();
+    const auto it =
+            m_art ? m_art->gestures.constFind(name) : QHash<QString, GestureArt>::const_iterator();
     if (m_art && it != m_art->gestures.constEnd() && m_onStage)
         m_gestures.play(name, &*it, withSentence);
     else if (withSentence && !m_gestures.withSentence())

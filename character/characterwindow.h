@@ -64,7 +64,10 @@ public:
     void endGesture() { m_gestures.end(); }
     const GesturePlayer &gestures() const { return m_gestures; }
     // Where the window the child is using lies on the screen, for the character's glances.
-    void setWindowInUse(std::function<QRect()> windowInUse) { m_windowInUse = std::move(windowInUse); }
+    void setWindowInUse(std::function<QRect()> windowInUse)
+    {
+        m_windowInUse = std::move(windowInUse);
+    }
 
     // Out of sight while the child's windows are not on view; on stage all the same, so that it
     // comes back as it was.

@@ -40,7 +40,7 @@ RestingLife::RestingLife(GesturePlayer &player, std::function<int()> side)
 void RestingLife::setArt(const CharacterArt *art)
 {
     m_breath = art && art->gestures.contains(u"breathe"_s) ? &*art->gestures.constFind(u"breathe"_s)
-                                                          : nullptr;
+                                                           : nullptr;
     m_lookLeft = art ? lookingGesture(*art, u"left"_s) : GestureArt{};
     m_lookRight = art ? lookingGesture(*art, u"right"_s) : GestureArt{};
 }

@@ -3,7 +3,7 @@
 //
 // Each screen's window owns an AgentControl (the screen calls it Agent1). Through its Characters
 // the screen loads the character "Snapper" from "Snapper.acs" and keeps the loaded AgentCharacter
-// as its Assistant, on which it sets LanguageID and calls Show, MoveTo, Play and Speak. Speak queues the
+// as its Assistant, on which it sets LanguageID and calls Show, MoveTo and Speak. Speak queues the
 // text and returns at once; Stop takes back requests that have not begun, never the one being
 // spoken (a screen that is ahead of the voice drops what has gone stale); Cut also ends the one
 // being spoken, at its next word boundary (a question answered, a screen left). Behind these calls
@@ -12,7 +12,7 @@
 // window going away) drops its pending utterances and nobody else's. Nothing here knows any screen,
 // and nothing here makes its caller wait: the voice (libespeak-ng) and the sound server (libpulse)
 // are used on threads of their own, and without either the utterances still take their time, with
-// balloon and animation.
+// balloon and animation. Play, beside Speak, gives the next sentence a gesture.
 #pragma once
 
 #include <QHash>

@@ -21,7 +21,9 @@ namespace {
 class Reader
 {
 public:
-    explicit Reader(const QByteArray &data) : m_data(data), m_big(!data.isEmpty() && data[0] == 1) { }
+    explicit Reader(const QByteArray &data) : m_data(data), m_big(!data.isEmpty() && data[0] == 1)
+    {
+    }
 
     bool has(qsizetype bytes) const { return bytes >= 0 && m_at + bytes <= m_data.size(); }
     void skip(qsizetype bytes) { m_at += bytes; }
@@ -118,7 +120,8 @@ std::optional<bool> reducedMotionByXSettings()
     if (selection == XCB_ATOM_NONE || settings == XCB_ATOM_NONE)
         return std::nullopt; // no daemon has ever published settings on this display
     XcbReply<xcb_get_selection_owner_reply_t> owner(
-            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr), &std::free);
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr),
+            &std::free);
     if (!owner || owner->owner == XCB_WINDOW_NONE)
         return std::nullopt;
     // Settings are a few kilobytes; the cap is in 32-bit units.

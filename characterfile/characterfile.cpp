@@ -159,7 +159,8 @@ bool readLooks(const QJsonObject &eyes, const QString &prefix, CharacterArt &art
     for (auto it = eyes.constBegin(); it != eyes.constEnd(); ++it) {
         if (it.key() == "open"_L1 || it.key() == "half"_L1 || it.key() == "closed"_L1)
             continue;
-        art.looks.insert(it.key(), svgLayer(eyes, it.key(), prefix + u"eyes."_s + it.key(), true, error));
+        art.looks.insert(it.key(),
+                         svgLayer(eyes, it.key(), prefix + u"eyes."_s + it.key(), true, error));
         if (!error.isEmpty())
             return false;
     }
@@ -169,7 +170,8 @@ bool readLooks(const QJsonObject &eyes, const QString &prefix, CharacterArt &art
 bool readPoses(const QJsonObject &poses, const QString &prefix, CharacterArt &art, QString &error)
 {
     for (auto it = poses.constBegin(); it != poses.constEnd(); ++it) {
-        art.poses.insert(it.key(), svgLayer(poses, it.key(), prefix + u"poses."_s + it.key(), true, error));
+        art.poses.insert(it.key(),
+                         svgLayer(poses, it.key(), prefix + u"poses."_s + it.key(), true, error));
         if (!error.isEmpty())
             return false;
     }
@@ -197,8 +199,7 @@ bool readFrame(const QJsonValue &value, const CharacterArt &art, const QString &
     return error.isEmpty();
 }
 
-bool readGestures(const QJsonObject &gestures, const QString &prefix, CharacterArt &art,
-                  QString &error)
+bool readGestures(const QJsonObject &gestures, const QString &prefix, CharacterArt &art, QString &error)
 {
     constexpr qsizetype mostFrames = 64;
     for (auto it = gestures.constBegin(); it != gestures.constEnd(); ++it) {

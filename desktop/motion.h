@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the desktop asks programs to keep still: GTK's "gtk-enable-animations" turned off
 // (published by the desktop's settings daemon, which the window system's part reads, or in a GTK 3
-// settings.ini), or BOLACHIM_REDUCED_MOTION set: "1" keeps the character still, "0" lets it move whatever
-// the desktop says.
+// settings.ini), or BOLACHIM_REDUCED_MOTION set: "1" keeps the character still, "0" lets it move
+// whatever the desktop says.
 #pragma once
 
 #include <QByteArray>

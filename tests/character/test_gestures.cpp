@@ -39,9 +39,9 @@ struct Screen
 // The shipped character file without its gestures, as every file made before them was.
 QString writeFileWithoutGestures(const QTemporaryDir &dir)
 {
-    QJsonObject root =
-            QJsonDocument::fromJson(fileBytes(QCoreApplication::applicationDirPath() + u"/Snapper.acs"_s))
-                    .object();
+    QJsonObject root = QJsonDocument::fromJson(
+                               fileBytes(QCoreApplication::applicationDirPath() + u"/Snapper.acs"_s))
+                               .object();
     QJsonArray characters = root[u"characters"_s].toArray();
     QJsonObject snapper = characters[0].toObject();
     snapper.remove(u"gestures"_s);
@@ -63,7 +63,8 @@ QByteArray xsettings(bool bigEndian, int animations)
     };
     const auto name = [&](int type, const QByteArray &n) {
         out.append(char(type)).append('\0');
-        out.append(char(bigEndian ? n.size() >> 8 : n.size())).append(char(bigEndian ? n.size() : n.size() >> 8));
+        out.append(char(bigEndian ? n.size() >> 8 : n.size()))
+                .append(char(bigEndian ? n.size() : n.size() >> 8));
         out.append(n).append(QByteArray((4 - n.size() % 4) % 4, '\0'));
         card32(0);
     };
@@ -94,6 +95,8 @@ class TestGestures : public QObject
     }
 
 private Q_SLOTS:
+    // The character moves whatever this machine's desktop settings say, unless a test says not.
+    void initTestCase() { qputenv("BOLACHIM_REDUCED_MOTION", "0"); }
     void init() { setCurrentClock(&clock); }
     void cleanup() { setCurrentClock(nullptr); }
 
@@ -182,7 +185,8 @@ private Q_SLOTS:
     void fileWithoutGestures()
     {
         QTemporaryDir dir;
-        speech::Stage stage({ .window = true, .voice = false,
+        speech::Stage stage({ .window = true,
+                              .voice = false,
                               .characterFolders = { writeFileWithoutGestures(dir) } });
         Screen screen(stage);
         QSignalSpy started(&stage, &speech::Stage::utteranceStarted);
@@ -225,7 +229,7 @@ private Q_SLOTS:
         qputenv("BOLACHIM_REDUCED_MOTION", "1");
         speech::Stage stage({ .window = true, .voice = false });
         Screen screen(stage);
-        qunsetenv("BOLACHIM_REDUCED_MOTION");
+        qputenv("BOLACHIM_REDUCED_MOTION", "0");
         screen.assistant->Play(u"wave"_s);
         screen.assistant->Speak(u"Olá Ana. Eu sou o Bolachim."_s);
         const int last = StageDiagnostics::gestureFrame(stage);

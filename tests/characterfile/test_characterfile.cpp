@@ -46,7 +46,9 @@ QJsonObject gesturingCharacter()
     eyes.insert(u"happy"_s, svg);
     c[u"eyes"_s] = eyes;
     c[u"poses"_s] = QJsonObject{ { u"cheer"_s, svg } };
-    const QJsonObject up{ { u"pose"_s, u"cheer"_s }, { u"eyes"_s, u"happy"_s }, { u"ms"_s, 120 },
+    const QJsonObject up{ { u"pose"_s, u"cheer"_s },
+                          { u"eyes"_s, u"happy"_s },
+                          { u"ms"_s, 120 },
                           { u"offset"_s, QJsonArray{ 0, -8 } } };
     c[u"gestures"_s] = QJsonObject{
         { u"joyful"_s, QJsonObject{ { u"frames"_s, QJsonArray{ up, QJsonObject{ { u"ms"_s, 99 } } } } } },
@@ -186,13 +188,15 @@ private Q_SLOTS:
         row("a gesture without frames", noFrames, u"Snapper.gestures.joyful"_s);
         QJsonObject badRepeat = c;
         QJsonObject gestures = c[u"gestures"_s].toObject();
-        gestures[u"wave"_s] = QJsonObject{ { u"frames"_s, QJsonArray{ QJsonObject{ { u"ms"_s, 99 } } } },
-                                           { u"repeat"_s, 3 } };
+        gestures[u"wave"_s] =
+                QJsonObject{ { u"frames"_s, QJsonArray{ QJsonObject{ { u"ms"_s, 99 } } } },
+                             { u"repeat"_s, 3 } };
         badRepeat[u"gestures"_s] = gestures;
         row("repeating from a frame that is not there", badRepeat, u"Snapper.gestures.wave"_s);
         QJsonObject outside = c;
         outside[u"poses"_s] = QJsonObject{
-            { u"cheer"_s, u"<svg xmlns=\"http://www.w3.org/2000/svg\"><image href=\"x.png\"/></svg>"_s } };
+            { u"cheer"_s, u"<svg xmlns=\"http://www.w3.org/2000/svg\"><image href=\"x.png\"/></svg>"_s }
+        };
         row("a pose that reads another file", outside, u"Snapper.poses.cheer"_s);
         QJsonObject badLook = c;
         QJsonObject eyes = c[u"eyes"_s].toObject();

@@ -22,7 +22,8 @@ private Q_SLOTS:
                 << QByteArray("[Settings]\n  gtk-enable-animations = 0\r\n") << 1;
         QTest::newRow("on") << QByteArray("[Settings]\ngtk-enable-animations=true\n") << 0;
         QTest::newRow("the last line counts")
-                << QByteArray("[Settings]\ngtk-enable-animations=false\ngtk-enable-animations=1\n") << 0;
+                << QByteArray("[Settings]\ngtk-enable-animations=false\ngtk-enable-animations=1\n")
+                << 0;
         QTest::newRow("another group") << QByteArray("[Other]\ngtk-enable-animations=false\n") << -1;
         QTest::newRow("not set") << QByteArray("[Settings]\ngtk-theme-name=Adwaita\n") << -1;
         QTest::newRow("not a settings file") << QByteArray("\x00\xff garbage", 11) << -1;
