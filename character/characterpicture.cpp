@@ -84,7 +84,6 @@ void CharacterPicture::render(const CharacterArt &art, qreal ratio)
     m_poses.clear();
     m_looks.clear();
     const QSize size = art.size;
-    m_bodyImage = QImage();
     m_body = renderSvg(art.body, size, ratio);
     auto layer = [this](const QByteArray &svg, QRect &area) { return renderLayer(svg, area); };
     m_eyesArea = m_mouthArea = QRect();
@@ -116,10 +115,9 @@ const CharacterPicture::Pose *CharacterPicture::pose(const QString &name)
         return nullptr;
     auto it = m_poses.find(name);
     if (it == m_poses.end()) {
-        if (m_bodyImage.isNull())
-            m_bodyImage = renderSvgImage(m_art->body, m_art->size, m_ratio);
         const QImage image = renderSvgImage(m_art->poses.value(name), m_art->size, m_ratio);
-        const auto [changed, outline] = difference(m_bodyImage, image);
+        const auto [changed, outline] = difference(
+                m_body.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), image);
         QPixmap pixmap = QPixmap::fromImage(image);
         pixmap.setDevicePixelRatio(m_ratio);
         it = m_poses.insert(name, Pose{ pixmap, toArt(changed, m_ratio), !outline });
@@ -153,6 +151,14 @@ QRect CharacterPicture::changedArea(const GestureFrame *a, const GestureFrame *b
             area |= m_eyesArea;
     }
     return area;
+}
+
+void CharacterPicture::prepare(const GestureArt &gesture)
+{
+    for (const GestureFrame &frame : gesture.frames) {
+        pose(frame.pose);
+        look(frame.eyes);
+    }
 }
 
 bool CharacterPicture::outlineChanges(const GestureFrame *a, const GestureFrame *b)

@@ -8,7 +8,6 @@
 #include "characterfile/characterfile.h"
 
 #include <QHash>
-#include <QImage>
 #include <QPixmap>
 #include <QRect>
 
@@ -42,6 +41,8 @@ public:
     // their bodies or eyes differ, and whether the outline changes too.
     QRect changedArea(const GestureFrame *a, const GestureFrame *b);
     bool outlineChanges(const GestureFrame *a, const GestureFrame *b);
+    // Draws the poses and looks of `gesture`'s frames now rather than at their first showing.
+    void prepare(const GestureArt &gesture);
     // Paints the body in the pose of `frame`, then the mouth shape and the eyes (the frame's
     // look while they are open), into `art` (the art's place in `p`).
     void paint(QPainter &p, const QRect &art, Viseme mouth, Eyes eyes,
@@ -69,7 +70,6 @@ private:
     const CharacterArt *m_art = nullptr;
     qreal m_ratio = 0;
     QPixmap m_body;
-    QImage m_bodyImage; // for comparing the poses with, while they are drawn
     QHash<QString, Pose> m_poses;
     QHash<QString, Layer> m_looks;
     std::array<Layer, 2> m_eyes;

@@ -47,7 +47,14 @@ bool onBody(const QPixmap &body, const QTransform &frame, QPointF point, QPoint 
 CharacterWindow::CharacterWindow(QWidget *parent)
     : QWidget(parent, stageWindowFlagsHere())
     , m_gestures([this](const GestureFrame *before) { gestureChanged(before); })
-    , m_life(m_gestures, [this] { return sideOfWindowInUse(); })
+    , m_life(
+              m_gestures, [this] { return sideOfWindowInUse(); },
+              [this](const QList<const GestureArt *> &gestures) {
+                  renderLayers();
+                  for (const GestureArt *g : gestures)
+                      if (g && m_picture.isRendered())
+                          m_picture.prepare(*g);
+              })
 {
     setObjectName(QStringLiteral("characterWindow"));
     setAttribute(Qt::WA_TranslucentBackground);

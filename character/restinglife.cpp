@@ -6,6 +6,8 @@
 
 #include <QRandomGenerator>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace speech {
@@ -18,6 +20,8 @@ constexpr int leastPauseMs = 7000;
 constexpr int mostPauseMs = 11000;
 constexpr int lookEvery = 2;
 constexpr int lookMs = 1300;
+// After the character has appeared, when its pictures for resting are drawn.
+constexpr int prepareMs = 1500;
 
 GestureArt lookingGesture(const CharacterArt &art, const QString &look)
 {
@@ -30,8 +34,9 @@ GestureArt lookingGesture(const CharacterArt &art, const QString &look)
 
 } // namespace
 
-RestingLife::RestingLife(GesturePlayer &player, std::function<int()> side)
-    : m_player(player), m_side(std::move(side))
+RestingLife::RestingLife(GesturePlayer &player, std::function<int()> side,
+                         std::function<void(QList<const GestureArt *>)> prepare)
+    : m_player(player), m_side(std::move(side)), m_prepare(std::move(prepare))
 {
     m_timer.setSingleShot(true);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { liven(); });
@@ -43,6 +48,7 @@ void RestingLife::setArt(const CharacterArt *art)
                                                            : nullptr;
     m_lookLeft = art ? lookingGesture(*art, u"left"_s) : GestureArt{};
     m_lookRight = art ? lookingGesture(*art, u"right"_s) : GestureArt{};
+    m_prepared = false;
 }
 
 void RestingLife::start()
@@ -67,11 +73,18 @@ void RestingLife::schedule()
 {
     if (m_still || (!m_breath && m_lookLeft.frames.isEmpty()))
         return;
-    m_timer.start(QRandomGenerator::global()->bounded(leastPauseMs, mostPauseMs));
+    m_timer.start(m_prepared ? QRandomGenerator::global()->bounded(leastPauseMs, mostPauseMs)
+                             : prepareMs);
 }
 
 void RestingLife::liven()
 {
+    if (!std::exchange(m_prepared, true)) {
+        if (m_prepare)
+            m_prepare({ m_breath, &m_lookLeft, &m_lookRight });
+        schedule();
+        return;
+    }
     // Busy with a gesture of its own: the next turn will do.
     if (m_player.playing().isEmpty()) {
         const int side = ++m_turns % lookEvery == 0 && m_side ? m_side() : 0;

@@ -7,6 +7,7 @@
 
 #include "characterfile/characterfile.h"
 
+#include <QList>
 #include <QTimer>
 
 #include <functional>
@@ -19,8 +20,11 @@ class RestingLife
 {
 public:
     // `side`: where the window in use lies, seen from the character: -1 to its left on the
-    // screen, 1 to its right, 0 none.
-    RestingLife(GesturePlayer &player, std::function<int()> side);
+    // screen, 1 to its right, 0 none. `prepare` draws the pictures of the gestures given, once,
+    // soon after the character first comes on stage, so that the first breath and glance at rest
+    // cost no more than the others.
+    RestingLife(GesturePlayer &player, std::function<int()> side,
+                std::function<void(QList<const GestureArt *>)> prepare);
 
     void setArt(const CharacterArt *art);
     // Lives while on stage; still otherwise, and always where the desktop asks for reduced motion.
@@ -34,6 +38,8 @@ private:
 
     GesturePlayer &m_player;
     std::function<int()> m_side;
+    std::function<void(QList<const GestureArt *>)> m_prepare;
+    bool m_prepared = false;
     QTimer m_timer;
     const GestureArt *m_breath = nullptr;
     GestureArt m_lookLeft, m_lookRight;
