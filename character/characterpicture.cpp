@@ -178,7 +178,8 @@ void CharacterPicture::paint(QPainter &p, const QRect &art, Viseme mouth, Eyes e
 {
     p.drawPixmap(art, body(frame));
     const Layer *shownEyes = &m_eyes[int(eyes)];
-    if (const Layer *l = frame && eyes == Eyes::Open ? look(frame->eyes) : nullptr)
+    // A look stays while it is shown: a blink over eyes shut with joy would change their shape.
+    if (const Layer *l = frame ? look(frame->eyes) : nullptr)
         shownEyes = l;
     for (const Layer *layer : { static_cast<const Layer *>(&m_mouths[int(mouth)]), shownEyes }) {
         if (!layer->pixmap.isNull())

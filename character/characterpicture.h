@@ -44,7 +44,7 @@ public:
     // Draws the poses and looks of `gesture`'s frames now rather than at their first showing.
     void prepare(const GestureArt &gesture);
     // Paints the body in the pose of `frame`, then the mouth shape and the eyes (the frame's
-    // look while they are open), into `art` (the art's place in `p`).
+    // look, if it has one, whether they blink or not), into `art` (the art's place in `p`).
     void paint(QPainter &p, const QRect &art, Viseme mouth, Eyes eyes,
                const GestureFrame *frame = nullptr);
 

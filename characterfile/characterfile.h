@@ -48,7 +48,7 @@ struct VoiceSettings
 struct GestureFrame
 {
     QString pose; // a key of CharacterArt::poses; empty: the body at rest
-    QString eyes; // a key of CharacterArt::looks; empty: the open eyes, blinking as usual
+    QString eyes; // a key of CharacterArt::looks, shown with no blink; empty: the eyes as usual
     int ms = 0;
     QPoint offset; // the whole drawing moved by this much (pixels on screen at 96 dpi)
 };
