@@ -3,6 +3,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringView>
 
 #include <algorithm>
 #include <charconv>
@@ -140,6 +141,10 @@ double TextToNumber(const QString &text)
     // Far beyond any exponent that can still give a finite, non-zero double.
     constexpr qint64 exponentCap = 1'000'000'000;
 
+    // The calculator shows its results with the regional separator and its point key appends
+    // ".", so its display is read whole with either as the decimal point.
+    const QString separator = QLocale().decimalPoint();
+
     const QChar *p = text.constData();
     const QChar *const end = p + text.size();
     // The next character that counts, or 0 at the end of the text (U+0000 ends the number too).
@@ -178,8 +183,11 @@ double TextToNumber(const QString &text)
                     ++scale;
                 droppedNonZero = droppedNonZero || c != u'0';
             }
-        } else if (c == u'.' && !point) {
+        } else if (!point && c == u'.') {
             point = true;
+        } else if (!point && !separator.isEmpty() && QStringView(p, end).startsWith(separator)) {
+            point = true;
+            p += separator.size() - 1; // the loop steps over its last character
         } else {
             break;
         }

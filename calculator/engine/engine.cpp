@@ -18,8 +18,8 @@ const QString ErrorText = u"Erro"_s;
 
 // A value fits a display when it is finite and the text written for it reads back as a finite
 // number. The second half matters next to the largest double: 1.7976931348623157E+308 is written
-// with 15 digits as "1.79769313486232E+308", which is beyond the range and reads back as infinite.
-// (On a "," system that text reads back as 1, like every other fraction there, so it fits.)
+// with 15 digits as "1.79769313486232E+308" ("1,79769313486232E+308" on a "," system), which is
+// beyond the range and reads back as infinite.
 bool fitsDisplay(double value)
 {
     return std::isfinite(value) && std::isfinite(TextToNumber(NumberToText(value)));
@@ -82,7 +82,8 @@ QStringList Engine::point()
 {
     Registers &r = m_registers;
     if (!isError() && r.PointTyped == 0) {
-        // Always ".", the one decimal point TextToNumber reads, whatever the regional separator.
+        // Always ".", whatever the regional separator: TextToNumber reads both, and a result
+        // shown with "," that gets a "." has its second decimal point, which ends the number.
         if (r.StartNewEntry == 1) {
             m_display = u"."_s;
             r.StartNewEntry = 0;

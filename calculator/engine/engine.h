@@ -4,8 +4,9 @@
 // One call per key. Each call changes the registers and the display text and returns what the key
 // says, in order; the screen speaks those texts and shows the display. The display text is the
 // entry itself: the digit and point keys edit it, and every other key reads its number from it
-// with TextToNumber and writes results back with NumberToText. Arithmetic runs left to right
-// without precedence, in double precision.
+// with TextToNumber and writes results back with NumberToText; the point key appends ".", results
+// show the regional separator, and both read back whole. Arithmetic runs left to right without
+// precedence, in double precision.
 //
 // The one error display is "Erro": division by zero, the square root of a negative display, and a
 // value that does not fit a display (a result beyond the double range, or a text the calculator

@@ -60,6 +60,16 @@ void onBoth(const char *name, const QString &keys, const QString &display, const
     onComma(name, keys, display, spoken);
 }
 
+// A row written as a "," system shows and says it; on a "." system every "," is a ".".
+void onEither(const char *name, const QString &keys, const QString &display, const QStringList &spoken)
+{
+    QStringList onPointSpoken;
+    for (const QString &text : spoken)
+        onPointSpoken << QString(text).replace(u',', u'.');
+    onPoint(name, keys, QString(display).replace(u',', u'.'), onPointSpoken);
+    onComma(name, keys, display, spoken);
+}
+
 void addColumns()
 {
     QTest::addColumn<QString>("separator");
@@ -88,6 +98,8 @@ private Q_SLOTS:
     void functions() { run(); }
     void outOfRange_data();
     void outOfRange() { run(); }
+    void shownResultsReadBackWhole_data();
+    void shownResultsReadBackWhole() { run(); }
 
     void pointInErrorStillCountsAsTyped();
     void reopeningShowsZeroAndKeepsTheCalculation();
@@ -191,28 +203,18 @@ void TestEngine::arithmetic_data()
            said(u"Dois|Mais|Três|Vezes|Quatro|Igual a | 20"_s));
     onBoth("the running total keeps full precision", u"1 ÷ 3 x 3 ="_s, u"1"_s,
            said(u"Um|Dividido por |Três|Vezes|Três|Igual a | 1"_s));
-    onPoint("a fraction is shown with the regional separator", u"1 ÷ 3 ="_s, u"0.333333333333333"_s,
-            said(u"Um|Dividido por |Três|Igual a | .333333333333333"_s));
-    onComma("a fraction is shown with the regional separator", u"1 ÷ 3 ="_s, u"0,333333333333333"_s,
-            said(u"Um|Dividido por |Três|Igual a | .333333333333333"_s));
-    onPoint("a shown fraction is read back whole", u"5 ÷ 2 = + 1 ="_s, u"3.5"_s,
-            said(u"Cinco|Dividido por |Dois|Igual a | 2.5|Mais|Um|Igual a | 3.5"_s));
-    onComma("a shown fraction is read back up to the comma", u"5 ÷ 2 = + 1 ="_s, u"3"_s,
-            said(u"Cinco|Dividido por |Dois|Igual a | 2.5|Mais|Um|Igual a | 3"_s));
+    onEither("a fraction is shown with the regional separator", u"1 ÷ 3 ="_s,
+             u"0,333333333333333"_s, said(u"Um|Dividido por |Três|Igual a | .333333333333333"_s));
 }
 
 void TestEngine::functions_data()
 {
     addColumns();
     onBoth("square of 3", u"3 x²"_s, u"9"_s, said(u"Três| 3 ao quadrado| é igual a 9"_s));
-    onPoint("square of 1.5", u"1 . 5 x²"_s, u"2.25"_s,
-            said(u"Um|Vírgula|Cinco| 1.5 ao quadrado| é igual a 2.25"_s));
-    onComma("square of 1.5", u"1 . 5 x²"_s, u"2,25"_s,
-            said(u"Um|Vírgula|Cinco| 1.5 ao quadrado| é igual a 2,25"_s));
-    onPoint("square of 0.5", u". 5 x²"_s, u"0.25"_s,
-            said(u"Vírgula|Cinco| .5 ao quadrado| é igual a 0.25"_s));
-    onComma("square of 0.5", u". 5 x²"_s, u"0,25"_s,
-            said(u"Vírgula|Cinco| .5 ao quadrado| é igual a 0,25"_s));
+    onEither("square of 1.5", u"1 . 5 x²"_s, u"2,25"_s,
+             said(u"Um|Vírgula|Cinco| 1.5 ao quadrado| é igual a 2,25"_s));
+    onEither("square of 0.5", u". 5 x²"_s, u"0,25"_s,
+             said(u"Vírgula|Cinco| .5 ao quadrado| é igual a 0,25"_s));
     onBoth("square of the empty display", u"5 + x²"_s, u"0"_s,
            said(u"Cinco|Mais| 0 ao quadrado| é igual a 0"_s));
     for (int n = 1; n <= 8; ++n) {
@@ -224,24 +226,20 @@ void TestEngine::functions_data()
         onBoth(name.constData(), u"1 0 x²*"_s + QString::number(n), PowersOfTen[n], spoken);
     }
     onBoth("square root of 9", u"9 Raiz"_s, u"3"_s, said(u"Nove|Raiz quadrada de |9 é igual a 3"_s));
-    onPoint("square root of 2 drops its 15th digit, a 0", u"2 Raiz"_s, u"1.4142135623731"_s,
-            said(u"Dois|Raiz quadrada de |2 é igual a 1.4142135623731"_s));
-    onComma("square root of 2 drops its 15th digit, a 0", u"2 Raiz"_s, u"1,4142135623731"_s,
-            said(u"Dois|Raiz quadrada de |2 é igual a 1,4142135623731"_s));
+    onEither("square root of 2 drops its 15th digit, a 0", u"2 Raiz"_s, u"1,4142135623731"_s,
+             said(u"Dois|Raiz quadrada de |2 é igual a 1,4142135623731"_s));
     onBoth("square root of a negative display", u"9 +/- Raiz"_s, u"Erro"_s,
            said(u"Nove|Alternar o sinal|Raiz quadrada de "_s));
     onBoth("square root of the empty display", u"5 + Raiz"_s, u"0"_s,
            said(u"Cinco|Mais|Raiz quadrada de |0 é igual a 0"_s));
     onBoth("100 °C", u"1 0 0 C->F"_s, u"212"_s, said(u"Um|zero|zero"_s));
-    onPoint("37 °C", u"3 7 C->F"_s, u"98.6"_s, said(u"Três|Sete"_s));
-    onComma("37 °C", u"3 7 C->F"_s, u"98,6"_s, said(u"Três|Sete"_s));
+    onEither("37 °C", u"3 7 C->F"_s, u"98,6"_s, said(u"Três|Sete"_s));
     onBoth("-40 °C", u"4 0 +/- C->F"_s, u"-40"_s, said(u"Quatro|zero|Alternar o sinal"_s));
     onBoth("0 °C", u"0 C->F"_s, u"32"_s, said(u"zero"_s));
     onBoth("212 °F", u"2 1 2 F->C"_s, u"100"_s, said(u"Dois|Um|Dois"_s));
     onBoth("98.6 °F, typed with a point on every system", u"9 8 . 6 F->C"_s, u"37"_s,
            said(u"Nove|Oito|Vírgula|Seis"_s));
-    onPoint("0 °F", u"0 F->C"_s, u"-17.7777777777778"_s, said(u"zero"_s));
-    onComma("0 °F", u"0 F->C"_s, u"-17,7777777777778"_s, said(u"zero"_s));
+    onEither("0 °F", u"0 F->C"_s, u"-17,7777777777778"_s, said(u"zero"_s));
     onBoth("-40 °F", u"4 0 +/- F->C"_s, u"-40"_s, said(u"Quatro|zero|Alternar o sinal"_s));
     onBoth("sign change", u"5 +/-"_s, u"-5"_s, said(u"Cinco|Alternar o sinal"_s));
     onBoth("sign change twice", u"5 +/- +/-"_s, u"5"_s,
@@ -249,16 +247,8 @@ void TestEngine::functions_data()
     onBoth("sign change of 0 is never -0", u"0 +/-"_s, u"0"_s, said(u"zero|Alternar o sinal"_s));
     onBoth("sign change of the empty display", u"5 + +/-"_s, u"0"_s,
            said(u"Cinco|Mais|Alternar o sinal"_s));
-    onPoint("sign change of a typed fraction, twice", u"2 . 5 +/- +/-"_s, u"2.5"_s,
-            said(u"Dois|Vírgula|Cinco|Alternar o sinal|Alternar o sinal"_s));
-    onComma("sign change of a typed fraction", u"2 . 5 +/-"_s, u"-2,5"_s,
-            said(u"Dois|Vírgula|Cinco|Alternar o sinal"_s));
-    onComma("sign change again reads only the whole part", u"2 . 5 +/- +/-"_s, u"2"_s,
-            said(u"Dois|Vírgula|Cinco|Alternar o sinal|Alternar o sinal"_s));
-    onPoint("square of a shown fraction", u"1 . 5 x² x²"_s, u"5.0625"_s,
-            said(u"Um|Vírgula|Cinco| 1.5 ao quadrado| é igual a 2.25| 2.25 ao quadrado| é igual a 5.0625"_s));
-    onComma("square of a shown fraction reads only the whole part", u"1 . 5 x² x²"_s, u"4"_s,
-            said(u"Um|Vírgula|Cinco| 1.5 ao quadrado| é igual a 2,25| 2 ao quadrado| é igual a 4"_s));
+    onEither("sign change of a typed fraction", u"2 . 5 +/-"_s, u"-2,5"_s,
+             said(u"Dois|Vírgula|Cinco|Alternar o sinal"_s));
     const QString error = u"8 ÷ 0 = "_s;
     const QStringList erred = said(u"Oito|Dividido por |zero|Igual a |Erro"_s);
     onBoth("square on Erro says nothing", error + u"x²"_s, u"Erro"_s, erred);
@@ -324,16 +314,63 @@ void TestEngine::outOfRange_data()
            totalSaid + said(u"Mais|Limpou o último|Dois|Igual a | 2E+256"_s));
 
     // The largest double, typed out: written with 15 digits it is 1.79769313486232E+308, which is
-    // beyond the range. A "." system would read that back as infinite; a "," system reads it up to
-    // the comma, as any other fraction.
+    // beyond the range and would read back as infinite, with either separator.
     const QString largest = u"1 7 9 7 6 9 3 1 3 4 8 6 2 3 1 5 7 0*292 +/-"_s;
     QStringList largestSaid = said(
             u"Um|Sete|Nove|Sete|Seis|Nove|Três|Um|Três|Quatro|Oito|Seis|Dois|Três|Um|Cinco|Sete"_s);
     largestSaid << times(u"zero"_s, 292) << u"Alternar o sinal"_s;
-    onPoint("the largest double's written form would read back as infinite", largest, u"Erro"_s,
-            largestSaid);
-    onComma("the largest double's written form reads back up to the comma", largest,
-            u"-1,79769313486232E+308"_s, largestSaid);
+    onBoth("the largest double's written form would read back as infinite", largest, u"Erro"_s,
+           largestSaid);
+}
+
+// Every key after a result reads the display, where the result stands with the regional
+// separator; the point key adds "." to it. Either is the decimal point, whichever comes first.
+void TestEngine::shownResultsReadBackWhole_data()
+{
+    addColumns();
+    onEither("a quarter times 2", u"1 ÷ 4 = x 2 ="_s, u"0,5"_s,
+             said(u"Um|Dividido por |Quatro|Igual a | .25|Vezes|Dois|Igual a | .5"_s));
+    onEither("a third plus 1", u"1 ÷ 3 = + 1 ="_s, u"1,33333333333333"_s,
+             said(u"Um|Dividido por |Três|Igual a | .333333333333333|Mais|Um|Igual a | 1.33333333333333"_s));
+    onEither("two and a half plus 1", u"5 ÷ 2 = + 1 ="_s, u"3,5"_s,
+             said(u"Cinco|Dividido por |Dois|Igual a | 2.5|Mais|Um|Igual a | 3.5"_s));
+    // The root is shown to 15 digits, its 15th a 0 and dropped; the square of what is shown is
+    // 2.000000000000014 and is shown to 15 digits in turn.
+    onEither("the square of the square root of 2", u"2 Raiz x²"_s, u"2,00000000000001"_s,
+             said(u"Dois|Raiz quadrada de |2 é igual a 1,4142135623731"
+                  u"| 1.4142135623731 ao quadrado| é igual a 2,00000000000001"_s));
+    onEither("the square of a shown square", u"1 . 5 x² x²"_s, u"5,0625"_s,
+             said(u"Um|Vírgula|Cinco| 1.5 ao quadrado| é igual a 2,25| 2.25 ao quadrado| é igual a 5,0625"_s));
+    onEither("the square root of a shown quotient", u"9 ÷ 4 = Raiz"_s, u"1,5"_s,
+             said(u"Nove|Dividido por |Quatro|Igual a | 2.25|Raiz quadrada de |2,25 é igual a 1,5"_s));
+    onEither("a fractional running total taken by equals", u"1 ÷ 2 + ="_s, u"1"_s,
+             said(u"Um|Dividido por |Dois|Mais|Igual a | 1"_s));
+    onEither("a shown fraction divided", u"1 ÷ 4 = ÷ 5 ="_s, u"0,05"_s,
+             said(u"Um|Dividido por |Quatro|Igual a | .25|Dividido por |Cinco|Igual a | .05"_s));
+    onEither("a fraction in exponent notation", u"1 . 5 x 1 0*16 = x 2 ="_s, u"3E+16"_s,
+             said(u"Um|Vírgula|Cinco|Vezes|Um"_s) + times(u"zero"_s, 16)
+                     + said(u"Igual a | 1.5E+16|Vezes|Dois|Igual a | 3E+16"_s));
+    onEither("a small fraction in exponent notation", u"1 ÷ 4 0 0 0 0 0 = x 3 ="_s, u"7,5E-06"_s,
+             said(u"Um|Dividido por |Quatro|zero|zero|zero|zero|zero|Igual a | 2.5E-06|Vezes|Três"
+                  u"|Igual a | 7.5E-06"_s));
+    onEither("sign change of a shown fraction, twice", u"1 ÷ 4 = +/- +/-"_s, u"0,25"_s,
+             said(u"Um|Dividido por |Quatro|Igual a | .25|Alternar o sinal|Alternar o sinal"_s));
+    onEither("a sign-changed fraction plus 1", u"1 ÷ 4 = +/- + 1 ="_s, u"0,75"_s,
+             said(u"Um|Dividido por |Quatro|Igual a | .25|Alternar o sinal|Mais|Um|Igual a | .75"_s));
+    onEither("sign change of a typed fraction, twice", u"2 . 5 +/- +/-"_s, u"2,5"_s,
+             said(u"Dois|Vírgula|Cinco|Alternar o sinal|Alternar o sinal"_s));
+    onEither("37 °C and back", u"3 7 C->F F->C"_s, u"37"_s, said(u"Três|Sete"_s));
+    onEither("1.5 °C and back", u"1 . 5 C->F F->C"_s, u"1,5"_s, said(u"Um|Vírgula|Cinco"_s));
+    // 0 °F is shown as -17,7777777777778, and that, not the exact ninth, goes back.
+    onEither("0 °F and back", u"0 F->C C->F"_s, u"-4,2632564145606E-14"_s, said(u"zero"_s));
+    onEither("a digit appended to a shown fraction", u"3 7 C->F 5 + 1 ="_s, u"99,65"_s,
+             said(u"Três|Sete|Cinco|Mais|Um|Igual a | 99.65"_s));
+    onEither("a point after a shown fraction is a second one and ends it", u"3 7 C->F . 5 + 1 ="_s,
+             u"99,6"_s, said(u"Três|Sete|Vírgula|Cinco|Mais|Um|Igual a | 99.6"_s));
+    onEither("digits after the second decimal point are not read", u"2 Raiz . 5 x²"_s,
+             u"2,00000000000001"_s,
+             said(u"Dois|Raiz quadrada de |2 é igual a 1,4142135623731|Vírgula|Cinco"
+                  u"| 1.4142135623731 ao quadrado| é igual a 2,00000000000001"_s));
 }
 
 void TestEngine::pointInErrorStillCountsAsTyped()

@@ -368,13 +368,16 @@ void TestFrmCalcular::fractionsOnACommaSystem()
     type(u"5/2="_s);
     QCOMPARE(display(), u"2,5"_s);
     type(u"+1="_s);
-    QCOMPARE(display(), u"3"_s);
+    QCOMPARE(display(), u"3,5"_s);
     type(u"1,5"_s);
     click(u"cmdSqr"_s);
     QCOMPARE(display(), u"2,25"_s);
+    click(u"cmdSqr"_s);
+    QCOMPARE(display(), u"5,0625"_s);
     QCOMPARE(m_spoken,
-             said(u"Cinco|Dividido por |Dois|Igual a | 2.5|Mais|Um|Igual a | 3|"
-                  u"Um|Vírgula|Cinco| 1.5 ao quadrado| é igual a 2,25"_s));
+             said(u"Cinco|Dividido por |Dois|Igual a | 2.5|Mais|Um|Igual a | 3.5|"
+                  u"Um|Vírgula|Cinco| 1.5 ao quadrado| é igual a 2,25|"
+                  u" 2.25 ao quadrado| é igual a 5,0625"_s));
 }
 
 void TestFrmCalcular::offAndBackKeepsDisplayAndCalculation()

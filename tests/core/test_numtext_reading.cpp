@@ -53,7 +53,8 @@ class TestNumTextReading : public QObject
 private Q_SLOTS:
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 
-    // Reading knows only "."; the system's separator changes nothing.
+    // Rows read the same on a "." and a "," system: those of the separator are in
+    // separatorIsADecimalPoint.
     void textToNumber_data()
     {
         QTest::addColumn<QString>("system");
@@ -76,13 +77,11 @@ private Q_SLOTS:
             { "leading zeros", u"00012"_s, 12 },
             { "point fraction", u"2.5"_s, 2.5 },
             { "second point ends the number", u"2.5."_s, 2.5 },
-            { "comma ends the number", u"2,5"_s, 2 },
             { "no digit before the point", u".5"_s, 0.5 },
             { "negative without a digit before the point", u"-.5"_s, -0.5 },
             { "point with no digit after it", u"5."_s, 5 },
             { "exponent with sign", u"1E+16"_s, 1e16 },
             { "three-digit exponent", u"1E+165"_s, 1e165 },
-            { "comma ends before the exponent", u"1,5E+16"_s, 1 },
             { "lowercase e", u"1e3"_s, 1000 },
             { "negative exponent", u"25E-1"_s, 2.5 },
             { "point then exponent", u"5.E2"_s, 500 },
@@ -105,6 +104,7 @@ private Q_SLOTS:
             { "letters read 0", u"abc"_s, 0 },
             { "digits then letters", u"12abc"_s, 12 },
             { "grouping is not read", u"1.000,5"_s, 1 },
+            { "a separator of another system ends the number", u"2\u066b5"_s, 2 },
             { "hexadecimal prefix is not read", u"0x1A"_s, 0 },
             { "radix prefix is not read", u"&H1A"_s, 0 },
             { "full-width digit is not a digit", u"\uff15"_s, 0 },
@@ -147,6 +147,57 @@ private Q_SLOTS:
         COMPARE_EXACT(TextToNumber(text), value);
     }
 
+    // The regional separator is a decimal point as "." is, the first of either; a second one
+    // ends the number. A "." system has no other, and there a comma ends the number.
+    void separatorIsADecimalPoint_data()
+    {
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        const struct
+        {
+            const char *name;
+            QString text;
+            double onPoint;
+            double onComma;
+        } rows[] = {
+            { "comma fraction", u"2,5"_s, 2, 2.5 },
+            { "comma before the exponent", u"1,5E+16"_s, 1, 1.5e16 },
+            { "comma with no digit before it", u",5"_s, 0, 0.5 },
+            { "negative comma with no digit before it", u"-,5"_s, 0, -0.5 },
+            { "lone comma reads 0", u","_s, 0, 0 },
+            { "comma with no digit after it", u"5,"_s, 5, 5 },
+            { "comma then exponent", u"5,E2"_s, 5, 500 },
+            { "blanks around the comma", u" 2 , 5"_s, 2, 2.5 },
+            { "point after a comma ends the number", u"2,5.7"_s, 2, 2.5 },
+            { "comma after a point ends the number", u"2.5,7"_s, 2.5, 2.5 },
+            { "second comma ends the number", u"2,5,7"_s, 2, 2.5 },
+            { "a shown root with a point typed after it", u"1,4142135623731.5"_s, 1, 1.4142135623731 },
+            { "a shown result with digits typed after it", u"98,65"_s, 98, 98.65 },
+            { "point still reads", u"2.5"_s, 2.5, 2.5 },
+            { "fifteen digits after the comma", u"0,333333333333333"_s, 0, 0.333333333333333 },
+        };
+        for (const QLocale &system : pointAndComma()) {
+            const bool comma = system.decimalPoint() == u",";
+            for (const auto &row : rows) {
+                QTest::addRow("%s [%s]", row.name, qPrintable(system.name()))
+                        << system.name() << row.text << (comma ? row.onComma : row.onPoint);
+            }
+        }
+        QTest::newRow("Arabic separator on an Arabic system") << u"ar_EG"_s << u"2\u066b5"_s << 2.5;
+        QTest::newRow("point on an Arabic system") << u"ar_EG"_s << u"2.5\u066b7"_s << 2.5;
+        QTest::newRow("comma on an Arabic system") << u"ar_EG"_s << u"2,5"_s << 2.0;
+    }
+
+    void separatorIsADecimalPoint()
+    {
+        QFETCH(QString, system);
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QLocale::setDefault(QLocale(system));
+        COMPARE_EXACT(TextToNumber(text), value);
+    }
+
     // A display can come to hold a very long text; it is read whole, correctly, in one pass.
     void textToNumberOfLongTexts_data()
     {
@@ -179,32 +230,28 @@ private Q_SLOTS:
         COMPARE_EXACT(TextToNumber(text), value);
     }
 
-    // On a "." system a written number reads back to its 15 digits; on a "," system a fraction
-    // loses everything from the comma on.
+    // A written number reads back to its 15 digits on every system.
     void readBack_data()
     {
         QTest::addColumn<QString>("system");
         QTest::addColumn<double>("value");
         QTest::addColumn<double>("readBack");
-        QTest::newRow("0.5 on a \",\" system reads 0") << u"pt_BR"_s << 0.5 << 0.0;
-        QTest::newRow("6.25 on a \",\" system reads 6") << u"pt_BR"_s << 6.25 << 6.0;
-        QTest::newRow("-17.78 on a \",\" system reads -17") << u"pt_BR"_s << -160.0 / 9 << -17.0;
-        QTest::newRow("exponent on a \",\" system loses it") << u"pt_BR"_s << 1.5e16 << 1.0;
-        QTest::newRow("whole number on a \",\" system") << u"pt_BR"_s << 10.0 << 10.0;
-        QTest::newRow("whole in exponent form on a \",\" system") << u"pt_BR"_s << 1e16 << 1e16;
-        QTest::newRow("0.5 on a \".\" system") << u"en_US"_s << 0.5 << 0.5;
-        QTest::newRow("6.25 on a \".\" system") << u"en_US"_s << 6.25 << 6.25;
-        QTest::newRow("one third to 15 digits") << u"en_US"_s << 1.0 / 3 << 0.333333333333333;
-        QTest::newRow("exponent notation on a \".\" system") << u"en_US"_s << 1.5e-7 << 1.5e-7;
-        QTest::newRow("largest double rounds up past the range") << u"en_US"_s << DBL_MAX << inf;
-        for (const QLocale &system : pointAndComma()) {
-            const QByteArray name = system.name().toLatin1();
-            QTest::addRow("infinity does not read back [%s]", name.constData())
-                    << system.name() << inf << 0.0;
-            QTest::addRow("negative infinity does not read back [%s]", name.constData())
-                    << system.name() << -inf << 0.0;
-            QTest::addRow("NaN does not read back [%s]", name.constData())
-                    << system.name() << notANumber << 0.0;
+        for (const QLocale &system : systems()) {
+            const QString s = system.name();
+            const QByteArray n = s.toLatin1();
+            const char *name = n.constData();
+            QTest::addRow("0.5 [%s]", name) << s << 0.5 << 0.5;
+            QTest::addRow("6.25 [%s]", name) << s << 6.25 << 6.25;
+            QTest::addRow("-160 / 9 to 15 digits [%s]", name) << s << -160.0 / 9 << -17.7777777777778;
+            QTest::addRow("one third to 15 digits [%s]", name) << s << 1.0 / 3 << 0.333333333333333;
+            QTest::addRow("fraction in exponent notation [%s]", name) << s << 1.5e16 << 1.5e16;
+            QTest::addRow("small fraction in exponent notation [%s]", name) << s << 1.5e-7 << 1.5e-7;
+            QTest::addRow("whole number [%s]", name) << s << 10.0 << 10.0;
+            QTest::addRow("whole in exponent form [%s]", name) << s << 1e16 << 1e16;
+            QTest::addRow("largest double rounds up past the range [%s]", name) << s << DBL_MAX << inf;
+            QTest::addRow("infinity does not read back [%s]", name) << s << inf << 0.0;
+            QTest::addRow("negative infinity does not read back [%s]", name) << s << -inf << 0.0;
+            QTest::addRow("NaN does not read back [%s]", name) << s << notANumber << 0.0;
         }
     }
 
@@ -268,9 +315,12 @@ private Q_SLOTS:
     // rounded ones, for doubles of every magnitude. Two
     // different 15-digit decimals never read as the same double, so comparing the read-back
     // values compares the digits.
+    void fifteenDigitsAreCorrectlyRounded_data() { systemColumn(systems()); }
+
     void fifteenDigitsAreCorrectlyRounded()
     {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QFETCH(QString, system);
+        QLocale::setDefault(QLocale(system));
         QRandomGenerator random(20240601);
         for (int i = 0; i < 200'000; ++i) {
             double value;
@@ -313,9 +363,15 @@ private Q_SLOTS:
         }
     }
 
-    // Qt's reading of well-formed numbers as the judge of TextToNumber's rounding.
+    // Qt's reading of well-formed numbers as the judge of TextToNumber's rounding, with the
+    // system's separator as the decimal point.
+    void readingIsCorrectlyRounded_data() { systemColumn(systems()); }
+
     void readingIsCorrectlyRounded()
     {
+        QFETCH(QString, system);
+        QLocale::setDefault(QLocale(system));
+        const QString separator = QLocale().decimalPoint();
         QRandomGenerator random(20240603);
         for (int i = 0; i < 100'000; ++i) {
             QString text;
@@ -326,13 +382,14 @@ private Q_SLOTS:
             const int point = digits > 1 && random.bounded(2) ? random.bounded(1, digits) : -1;
             for (int d = 0; d < digits; ++d) {
                 if (d == point)
-                    text += u'.';
+                    text += separator;
                 text += QChar(u'0' + random.bounded(10));
             }
             if (random.bounded(2))
                 text += u"E%1"_s.arg(random.bounded(-280, 260));
             bool ok = false;
-            const double expected = QLocale::c().toDouble(text, &ok);
+            const double expected =
+                    QLocale::c().toDouble(QString(text).replace(separator, u"."_s), &ok);
             QVERIFY2(ok, qPrintable(text));
             const double actual = TextToNumber(text);
             if (actual != expected)
@@ -370,9 +427,18 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QCOMPARE(NumberToText(2.5), u"2,5"_s);
         QCOMPARE(SignedText(2.5), u" 2.5"_s);
+        COMPARE_EXACT(TextToNumber(u"2,5"_s), 2.5);
+        COMPARE_EXACT(TextToNumber(u"2.5"_s), 2.5);
     }
 
 private:
+    static void systemColumn(const QList<QLocale> &systems)
+    {
+        QTest::addColumn<QString>("system");
+        for (const QLocale &system : systems)
+            QTest::newRow(qPrintable(system.name())) << system.name();
+    }
+
     // The name of a C library locale whose decimal point is ",": one the system has, or else
     // one built into `dir` with localedef (only its number rules, which is all that counts here).
     static const char *commaCLocale(const QTemporaryDir &dir)

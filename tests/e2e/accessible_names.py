@@ -16,20 +16,16 @@ Exits 0 on success, 1 on a failed check, 77 when a tool it needs is missing (CTe
 
 import argparse
 import os
-import shutil
-import signal
 import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # keep the source folders clean
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import headless  # noqa: E402
 from headless import Timeout, wait_until  # noqa: E402
 
-SKIP = 77
 WATCHDOG_SECONDS = 150
 
 # The roles whose names a screen reader speaks when the control gets the focus or is read out.
@@ -164,36 +160,10 @@ def main():
     missing = headless.missing_tools(["x", "dbus", "a11y"])
     global a11y
     a11y = headless.load_a11y(missing)
-    if missing:
-        print("SKIP: missing " + ", ".join(missing))
-        return SKIP
-
-    headless.fresh_folder(args.artifacts)
-    scratch = tempfile.mkdtemp(prefix="bolachim-a11y.")
-
-    headless.start_watchdog(WATCHDOG_SECONDS, CheckFailed)
-
-    desktop = headless.Desktop(os.path.join(scratch, "desktop"), sound=False)
-    os.makedirs(desktop.root)
-    failures = []
-    try:
-        desktop.start()
-        os.environ.update(desktop.environment())  # pyatspi finds the accessibility bus here
-        run(args.program, desktop, args.artifacts, failures)
-    except (CheckFailed, Timeout) as e:
-        print("FAIL:", e, flush=True)
-        failures.append(str(e))
-    finally:
-        signal.alarm(0)
-        desktop.stop()
-        desktop.keep_logs(args.artifacts)
-        shutil.rmtree(scratch, ignore_errors=True)
-
-    if failures:
-        print(f"{len(failures)} check(s) failed; artefacts: {args.artifacts}")
-        return 1
-    print("every control on every screen says what it is")
-    return 0
+    return headless.run_checks(
+        args.artifacts, missing, "bolachim-a11y.", WATCHDOG_SECONDS, CheckFailed,
+        lambda desktop, scratch, failures: run(args.program, desktop, args.artifacts, failures),
+        "every control on every screen says what it is")
 
 
 if __name__ == "__main__":

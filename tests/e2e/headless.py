@@ -710,3 +710,37 @@ class LineLog:
         self._thread.join(timeout)
         if self._copy:
             self._copy.close()
+
+
+def run_checks(artifacts, missing, prefix, watchdog_seconds, failure, play, passed):
+    """The frame of a check run on a private desktop with no sound server: skipped (77) when
+    `missing` names anything; otherwise `play(desktop, scratch, failures)` runs on a started
+    desktop, with a scratch folder of its own, under a watchdog that raises `failure`; a
+    `failure` or a Timeout it raises counts as one more failure. The desktop's logs are kept in
+    `artifacts`. Returns the exit status: 0 with no failure (printing `passed`), 1 otherwise."""
+    if missing:
+        print("SKIP: missing " + ", ".join(missing))
+        return 77
+    fresh_folder(artifacts)
+    scratch = tempfile.mkdtemp(prefix=prefix)
+    start_watchdog(watchdog_seconds, failure)
+    desktop = Desktop(os.path.join(scratch, "desktop"), sound=False)
+    os.makedirs(desktop.root)
+    failures = []
+    try:
+        desktop.start()
+        os.environ.update(desktop.environment())  # pyatspi finds the accessibility bus here
+        play(desktop, scratch, failures)
+    except (failure, Timeout) as e:
+        print("FAIL:", e, flush=True)
+        failures.append(str(e))
+    finally:
+        signal.alarm(0)
+        desktop.stop()
+        desktop.keep_logs(artifacts)
+        shutil.rmtree(scratch, ignore_errors=True)
+    if failures:
+        print(f"{len(failures)} check(s) failed; artefacts: {artifacts}")
+        return 1
+    print(passed)
+    return 0
