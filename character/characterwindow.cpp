@@ -472,7 +472,12 @@ void CharacterWindow::gestureChanged(const GestureFrame *before)
     const QPoint from = before ? before->offset : QPoint();
     if (from != gestureOffset() || m_picture.outlineChanges(before, after)) {
         updateMask();
-        update();
+        // The art where it was and where it is now; the rest of the window stays empty.
+        const QRect art(artOrigin(), m_art->size);
+        if (m_scale == 1 && m_tilt == 0)
+            update(art.translated(from) | art.translated(gestureOffset()));
+        else
+            update();
         return;
     }
     const QRect area = m_picture.changedArea(before, after);
