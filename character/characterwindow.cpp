@@ -191,39 +191,18 @@ void CharacterWindow::updateMask()
     if (!m_art || !windowSystemShapesInput())
         return;
     renderLayers();
-    const bool standing = m_scale == 1 && m_tilt == 0;
-    if (m_outlinesRatio != devicePixelRatioF()) {
-        m_outlines.clear();
-        m_outlinesRatio = devicePixelRatioF();
-    }
     const GestureFrame *frame = m_gestures.frame();
-    const QString key = frame
-            ? u"%1 %2 %3"_s.arg(frame->pose).arg(frame->offset.x()).arg(frame->offset.y())
-            : QString();
-    if (const auto it = m_outlines.constFind(key); standing && it != m_outlines.constEnd()) {
-        shapeStageWindow(this, *it);
-        return;
-    }
-    QImage shape(size(), QImage::Format_ARGB32);
-    shape.fill(Qt::transparent);
+    // Standing still, a pose's outline is kept: gestures come back to the same few.
+    std::optional<QString> keep;
+    if (m_scale == 1 && m_tilt == 0)
+        keep = frame ? u"%1 %2 %3"_s.arg(frame->pose).arg(frame->offset.x()).arg(frame->offset.y())
+                     : QString();
     // The outline stays whole while the character grows into it or shrinks away: marco's
     // compositor (MATE) keeps drawing the window within the first outline it saw while a modal
     // box is open, so an outline that grew from a quarter of the art left a 25x30 px blob there.
-    if (m_scale > 0.01) {
-        QPainter p(&shape);
-        p.setTransform(frameTransform(1));
-        p.drawPixmap(QRect(artOrigin(), m_art->size), m_picture.body(frame));
-    }
-    // Everything the eye can see belongs to the window, the faint edges of the outline included.
-    for (int y = 0; y < shape.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(shape.scanLine(y));
-        for (int x = 0; x < shape.width(); ++x)
-            line[x] = qAlpha(line[x]) > 12 ? 0xff000000 : 0;
-    }
-    const QBitmap outline = QBitmap::fromImage(shape.createAlphaMask());
-    if (standing)
-        m_outlines.insert(key, outline);
-    shapeStageWindow(this, outline);
+    shapeStageWindow(this,
+                     m_outline.outline(size(), frameTransform(1), QRect(artOrigin(), m_art->size),
+                                       m_picture.body(frame), m_scale > 0.01, keep));
 }
 
 void CharacterWindow::appear()
@@ -315,7 +294,7 @@ void CharacterWindow::fitToArt(QPoint artTopLeft)
     if (!m_art)
         return;
     const QPoint origin = artOrigin();
-    m_outlines.clear();
+    m_outline.clear();
     resize(qMax(m_art->size.width() + 2 * margin, m_balloonRoom.width()),
            m_art->size.height() + origin.y() + margin);
     if (!windowSystemPlacesWindows())

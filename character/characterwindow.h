@@ -7,13 +7,13 @@
 // mouth shape it is given, plays gestures (gestureplayer.h) and lives at rest (restinglife.h).
 #pragma once
 
+#include "character/characteroutline.h"
 #include "character/characterpicture.h"
 #include "character/gestureplayer.h"
 #include "character/restinglife.h"
 #include "characterfile/characterfile.h"
 
 #include <QBitmap>
-#include <QHash>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -138,9 +138,7 @@ private:
 
     GesturePlayer m_gestures;
     RestingLife m_life;
-    // The outline of each pose and offset standing still, as cut last (gestures come back to them).
-    QHash<QString, QBitmap> m_outlines;
-    qreal m_outlinesRatio = 0;
+    CharacterOutline m_outline;
     std::function<QRect()> m_windowInUse;
 };
 
