@@ -120,6 +120,9 @@ void FrmCalcular::connectKey(QAbstractButton *button, std::function<QStringList(
                                  Assistant->Stop(stale);
                          }
                          for (const QString &text : spoken) {
+                             // A result is acknowledged with a small nod; the other keys, not at all.
+                             if (says == Says::Result && &text == &spoken.constLast())
+                                 Assistant->Play(u"nod"_s);
                              const speech::RequestId request = Assistant->Speak(text);
                              if (says == Says::KeyWord)
                                  m_keyWords.append(request);

@@ -32,6 +32,12 @@ RequestId AgentCharacter::Speak(const QString &text)
     return 0;
 }
 
+void AgentCharacter::Play(const QString &gesture)
+{
+    if (Stage *s = m_control.stage())
+        s->play(m_control.id(), gesture);
+}
+
 void AgentCharacter::Stop()
 {
     if (Stage *s = m_control.stage())

@@ -4,6 +4,8 @@
 #include "character/characterwindow.h"
 
 #include "character/windowsystem.h"
+#include "character/xsettings.h"
+#include "desktop/motion.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -21,6 +23,8 @@
 #include <utility>
 
 namespace speech {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -40,7 +44,17 @@ bool onBody(const QPixmap &body, const QTransform &frame, QPointF point, QPoint 
 
 } // namespace
 
-CharacterWindow::CharacterWindow(QWidget *parent) : QWidget(parent, stageWindowFlagsHere())
+CharacterWindow::CharacterWindow(QWidget *parent)
+    : QWidget(parent, stageWindowFlagsHere())
+    , m_gestures([this](const GestureFrame *before) { gestureChanged(before); })
+    , m_life(
+              m_gestures, [this] { return sideOfWindowInUse(); },
+              [this](const QList<const GestureArt *> &gestures) {
+                  renderLayers();
+                  for (const GestureArt *g : gestures)
+                      if (g && m_picture.isRendered())
+                          m_picture.prepare(*g);
+              })
 {
     setObjectName(QStringLiteral("characterWindow"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -84,6 +98,10 @@ CharacterWindow::CharacterWindow(QWidget *parent) : QWidget(parent, stageWindowF
     m_blinkTimer.setSingleShot(true);
     connect(&m_blinkTimer, &QTimer::timeout, this, &CharacterWindow::blinkStep);
 
+    const bool still = reducedMotionWanted(reducedMotionByXSettings());
+    m_gestures.setStill(still);
+    m_life.setStill(still);
+
     watchWindowLoss(this, [this](bool destroyed) {
         if (destroyed) {
             // Its window is gone for good: a new one is made when it comes back on stage.
@@ -101,7 +119,9 @@ void CharacterWindow::setArt(std::shared_ptr<const CharacterFile> file, const Ch
 {
     if (art == m_art)
         return;
+    m_gestures.end();
     m_file = std::move(file);
+    m_life.setArt(art);
     setWindowTitle(art->name);
     const QPoint artTopLeft = pos() + artOrigin();
     m_art = art;
@@ -130,6 +150,7 @@ QTransform CharacterWindow::frameTransform(qreal scale) const
     const QPointF feet =
             QPointF(artOrigin()) + QPointF(m_art->size.width() / 2.0, m_art->size.height());
     QTransform t;
+    t.translate(gestureOffset().x(), gestureOffset().y());
     t.translate(feet.x(), feet.y());
     t.rotate(m_tilt);
     t.scale(scale, scale);
@@ -150,7 +171,7 @@ void CharacterWindow::paintEvent(QPaintEvent *)
     p.setOpacity(m_opacity);
     p.setTransform(frameTransform());
     const QPoint origin = artOrigin();
-    m_picture.paint(p, QRect(origin, m_art->size), m_mouth, m_eyesShown);
+    m_picture.paint(p, QRect(origin, m_art->size), m_mouth, m_eyesShown, m_gestures.frame());
 }
 
 void CharacterWindow::updateArt(const QRect &artArea)
@@ -159,7 +180,7 @@ void CharacterWindow::updateArt(const QRect &artArea)
     if (m_scale != 1 || m_tilt != 0 || m_opacity != 1 || artArea.isEmpty() || !m_picture.isRendered())
         update();
     else
-        update(artArea.translated(artOrigin()));
+        update(artArea.translated(artOrigin() + gestureOffset()));
 }
 
 // A mask cut to the character's outline: only the body takes the pointer, and without a
@@ -170,23 +191,18 @@ void CharacterWindow::updateMask()
     if (!m_art || !windowSystemShapesInput())
         return;
     renderLayers();
-    QImage shape(size(), QImage::Format_ARGB32);
-    shape.fill(Qt::transparent);
+    const GestureFrame *frame = m_gestures.frame();
+    // Standing still, a pose's outline is kept: gestures come back to the same few.
+    std::optional<QString> keep;
+    if (m_scale == 1 && m_tilt == 0)
+        keep = frame ? u"%1 %2 %3"_s.arg(frame->pose).arg(frame->offset.x()).arg(frame->offset.y())
+                     : QString();
     // The outline stays whole while the character grows into it or shrinks away: marco's
-    // compositor (MATE) keeps drawing the window within the first outline it saw while a modal box
-    // is open, so an outline that grew from a quarter of the art left a 25x30 px blob there.
-    if (m_scale > 0.01) {
-        QPainter p(&shape);
-        p.setTransform(frameTransform(1));
-        p.drawPixmap(QRect(artOrigin(), m_art->size), m_picture.body());
-    }
-    // Everything the eye can see belongs to the window, the faint edges of the outline included.
-    for (int y = 0; y < shape.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(shape.scanLine(y));
-        for (int x = 0; x < shape.width(); ++x)
-            line[x] = qAlpha(line[x]) > 12 ? 0xff000000 : 0;
-    }
-    shapeStageWindow(this, QBitmap::fromImage(shape.createAlphaMask()));
+    // compositor (MATE) keeps drawing the window within the first outline it saw while a modal
+    // box is open, so an outline that grew from a quarter of the art left a 25x30 px blob there.
+    shapeStageWindow(this,
+                     m_outline.outline(size(), frameTransform(1), QRect(artOrigin(), m_art->size),
+                                       m_picture.body(frame), m_scale > 0.01, keep));
 }
 
 void CharacterWindow::appear()
@@ -213,6 +229,7 @@ void CharacterWindow::appear()
     }
     m_appear.start();
     scheduleBlink();
+    m_life.start();
 }
 
 void CharacterWindow::disappear()
@@ -221,6 +238,8 @@ void CharacterWindow::disappear()
         return;
     m_onStage = false;
     m_blinkTimer.stop();
+    m_life.stop();
+    m_gestures.end();
     m_glide.stop();
     m_appear.stop();
     m_appear.setStartValue(1.0);
@@ -275,6 +294,7 @@ void CharacterWindow::fitToArt(QPoint artTopLeft)
     if (!m_art)
         return;
     const QPoint origin = artOrigin();
+    m_outline.clear();
     resize(qMax(m_art->size.width() + 2 * margin, m_balloonRoom.width()),
            m_art->size.height() + origin.y() + margin);
     if (!windowSystemPlacesWindows())
@@ -307,10 +327,12 @@ void CharacterWindow::setAway(bool away)
     if (away) {
         m_pressAt.reset();
         m_dragging = false;
+        m_life.stop();
         hide();
     } else if (m_onStage || m_appear.state() == QAbstractAnimation::Running) {
         show();
         raiseStageWindow(this);
+        m_life.start();
     }
 }
 
@@ -318,7 +340,8 @@ void CharacterWindow::mousePressEvent(QMouseEvent *event)
 {
     renderLayers();
     if (event->button() != Qt::LeftButton || !m_onStage
-        || !onBody(m_picture.body(), frameTransform(), event->position(), artOrigin())) {
+        || !onBody(m_picture.body(m_gestures.frame()), frameTransform(), event->position(),
+                   artOrigin())) {
         event->ignore();
         return;
     }
@@ -375,6 +398,8 @@ void CharacterWindow::goOffStage()
     m_pressAt.reset();
     m_dragging = false;
     m_blinkTimer.stop();
+    m_life.stop();
+    m_gestures.end();
     m_glide.stop();
     m_appear.stop();
     m_scale = 0;
@@ -396,6 +421,55 @@ void CharacterWindow::setEyes(Eyes eyes)
         return;
     m_eyesShown = eyes;
     updateArt(m_picture.eyesArea());
+}
+
+void CharacterWindow::playGesture(const QString &name, bool withSentence)
+{
+    const auto it =
+            m_art ? m_art->gestures.constFind(name) : QHash<QString, GestureArt>::const_iterator();
+    if (m_art && it != m_art->gestures.constEnd() && m_onStage)
+        m_gestures.play(name, &*it, withSentence);
+    else if (withSentence && !m_gestures.withSentence())
+        m_gestures.end();
+}
+
+QPoint CharacterWindow::gestureOffset() const
+{
+    const GestureFrame *frame = m_gestures.frame();
+    return frame ? frame->offset : QPoint();
+}
+
+// A new frame repaints what it changes: the parts of the art where the poses and the looks differ,
+// or the whole window, cut to the new outline, when the drawing moves or its outline changes.
+void CharacterWindow::gestureChanged(const GestureFrame *before)
+{
+    if (!m_art || !m_picture.isRendered()) {
+        update();
+        return;
+    }
+    const GestureFrame *after = m_gestures.frame();
+    const QPoint from = before ? before->offset : QPoint();
+    if (from != gestureOffset() || m_picture.outlineChanges(before, after)) {
+        updateMask();
+        // The art where it was and where it is now; the rest of the window stays empty.
+        const QRect art(artOrigin(), m_art->size);
+        if (m_scale == 1 && m_tilt == 0)
+            update(art.translated(from) | art.translated(gestureOffset()));
+        else
+            update();
+        return;
+    }
+    const QRect area = m_picture.changedArea(before, after);
+    if (!area.isEmpty())
+        updateArt(area);
+}
+
+int CharacterWindow::sideOfWindowInUse() const
+{
+    const QRect inUse = m_windowInUse ? m_windowInUse() : QRect();
+    if (inUse.isEmpty())
+        return 0;
+    return inUse.center().x() < characterRect().center().x() ? -1 : 1;
 }
 
 void CharacterWindow::scheduleBlink()

@@ -3,11 +3,14 @@
 // layers on a transparent background. Frameless, above other windows, never focused, not in the
 // task bar, and never a reason for the program to stay open. Only the character's body takes the
 // pointer: the child can drag it aside or click it; everywhere else a click goes to what lies
-// below. It appears with a short animation, glides when moved, blinks now and then and shows the
-// mouth shape it is given.
+// below. It appears with a short animation, glides when moved, blinks now and then, shows the
+// mouth shape it is given, plays gestures (gestureplayer.h) and lives at rest (restinglife.h).
 #pragma once
 
+#include "character/characteroutline.h"
 #include "character/characterpicture.h"
+#include "character/gestureplayer.h"
+#include "character/restinglife.h"
 #include "characterfile/characterfile.h"
 
 #include <QBitmap>
@@ -55,6 +58,17 @@ public:
     void setMouth(Viseme viseme);
     Viseme mouth() const { return m_mouth; }
 
+    // Plays the gesture `name` of the character (nothing when it has none): with a sentence until
+    // endGesture(), or alone. A sentence with no gesture of its own ends one played alone.
+    void playGesture(const QString &name, bool withSentence);
+    void endGesture() { m_gestures.end(); }
+    const GesturePlayer &gestures() const { return m_gestures; }
+    // Where the window the child is using lies on the screen, for the character's glances.
+    void setWindowInUse(std::function<QRect()> windowInUse)
+    {
+        m_windowInUse = std::move(windowInUse);
+    }
+
     // Out of sight while the child's windows are not on view; on stage all the same, so that it
     // comes back as it was.
     void setAway(bool away);
@@ -94,6 +108,10 @@ private:
     void blinkStep();
     void setEyes(Eyes eyes);
     void goOffStage();
+    void gestureChanged(const GestureFrame *before);
+    QPoint gestureOffset() const;
+    // -1 when the window in use lies left of the character, 1 right of it, 0 when there is none.
+    int sideOfWindowInUse() const;
 
     std::shared_ptr<const CharacterFile> m_file;
     const CharacterArt *m_art = nullptr;
@@ -117,6 +135,11 @@ private:
 
     QTimer m_blinkTimer;
     int m_blinksLeft = 0;
+
+    GesturePlayer m_gestures;
+    RestingLife m_life;
+    CharacterOutline m_outline;
+    std::function<QRect()> m_windowInUse;
 };
 
 } // namespace speech

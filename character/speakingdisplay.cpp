@@ -26,6 +26,7 @@ void SpeakingDisplay::started(const Utterance &u)
         if (!window->isAway())
             raiseStageWindow(window);
         windows.balloon()->say(u.request.text, window->characterRect(), windows.layout());
+        window->playGesture(u.request.gesture, true);
     }
 }
 
@@ -48,6 +49,9 @@ void SpeakingDisplay::finished(bool cut)
         return;
     Balloon *balloon = windows.balloon();
     window->setMouth(Viseme::Rest);
+    // The gesture goes with its sentence, whether it was said to its end or cut.
+    if (window->gestures().withSentence())
+        window->endGesture();
     // A sentence cut short takes its balloon with it: the rest of it is not going to be said.
     if (cut)
         balloon->dismiss();

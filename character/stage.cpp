@@ -41,6 +41,14 @@ public:
     quint64 nextOwner = 1;
     QHash<QString, std::shared_ptr<const CharacterFile>> files;
     QHash<quint64, Loaded> loaded;
+    // A gesture each owner asked for its next sentence, with the number of the asking.
+    struct AskedGesture
+    {
+        QString name;
+        quint64 asking = 0;
+    };
+    QHash<quint64, AskedGesture> gestures;
+    quint64 nextAsking = 1;
 
     // Declared in the order they are made; the queue, whose thread reports to the others, goes
     // first.
@@ -50,6 +58,7 @@ public:
 
     void fail(const LoadFailure &failure);
     void repeat();
+    void playAlone(quint64 owner, quint64 asking);
 };
 
 StagePrivate::StagePrivate(Stage &stage, StageOptions o)
@@ -80,6 +89,19 @@ void StagePrivate::repeat()
         r->owner = holder;
     }
     queue.repeat(std::move(*r));
+}
+
+// A gesture that no sentence took in the turn it was asked in plays alone, when the character
+// has nothing to say.
+void StagePrivate::playAlone(quint64 owner, quint64 asking)
+{
+    const auto it = gestures.constFind(owner);
+    if (it == gestures.constEnd() || it->asking != asking)
+        return;
+    const QString name = gestures.take(owner).name;
+    CharacterWindow *window = windows.window();
+    if (window && !queue.speaking() && queue.waiting().isEmpty() && windows.holds(owner))
+        window->playGesture(name, false);
 }
 
 // Stage
@@ -177,9 +199,20 @@ RequestId Stage::speak(quint64 owner, const QString &text, int languageId)
     Request r = makeRequest(owner, text, languageId,
                             it != d->loaded.constEnd() ? it->art->voice : VoiceSettings{});
     r.speakNs = now;
+    r.gesture = d->gestures.take(owner).name;
     Q_EMIT speakRequested(text);
     d->windows.comeBack();
     return d->queue.append(std::move(r));
+}
+
+void Stage::play(quint64 owner, const QString &gesture)
+{
+    if (!d->loaded.contains(owner))
+        return;
+    const quint64 asking = d->nextAsking++;
+    d->gestures.insert(owner, { gesture, asking });
+    QMetaObject::invokeMethod(
+            this, [this, owner, asking] { d->playAlone(owner, asking); }, Qt::QueuedConnection);
 }
 
 void Stage::stop(quint64 owner)
@@ -212,6 +245,7 @@ void Stage::release(quint64 owner)
 {
     d->queue.dropWaiting([owner](const Request &r) { return r.owner == owner; });
     d->loaded.remove(owner);
+    d->gestures.remove(owner);
     d->windows.release(owner);
 }
 
@@ -249,6 +283,18 @@ bool StageDiagnostics::begun(const Stage &stage)
 {
     const std::optional<Utterance> &current = stage.d->queue.speaking();
     return current && current->mode != Utterance::Mode::Waiting;
+}
+
+QString StageDiagnostics::gesture(const Stage &stage)
+{
+    const CharacterWindow *window = stage.d->windows.window();
+    return window ? window->gestures().playing() : QString();
+}
+
+int StageDiagnostics::gestureFrame(const Stage &stage)
+{
+    const CharacterWindow *window = stage.d->windows.window();
+    return window && window->gestures().frame() ? window->gestures().frameIndex() : -1;
 }
 
 } // namespace speech

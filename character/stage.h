@@ -12,7 +12,7 @@
 // window going away) drops its pending utterances and nobody else's. Nothing here knows any screen,
 // and nothing here makes its caller wait: the voice (libespeak-ng) and the sound server (libpulse)
 // are used on threads of their own, and without either the utterances still take their time, with
-// balloon and animation.
+// balloon and animation. Play, beside Speak, gives the next sentence a gesture.
 #pragma once
 
 #include <QHash>
@@ -100,6 +100,9 @@ public:
     void show(quint64 owner);
     void moveTo(quint64 owner, int x, int y);
     RequestId speak(quint64 owner, const QString &text, int languageId);
+    // `owner`'s next sentence plays `gesture` as it begins; with none asked before the program
+    // next waits for events, the gesture plays alone, when nothing is being said or waiting.
+    void play(quint64 owner, const QString &gesture);
     // Drop `owner`'s waiting requests: all of them, or only `request` when it is still waiting.
     void stop(quint64 owner);
     void stop(quint64 owner, RequestId request);
@@ -140,6 +143,12 @@ public:
     void Show();
     void MoveTo(int x, int y);
     RequestId Speak(const QString &text);
+    // Plays a gesture of the character ("joyful", "encouraging", "wave", "thinking"; nothing when
+    // the character has no such gesture) with the next sentence it is asked to say: the gesture
+    // begins as that sentence begins and ends with it (said, cut, or stopped before it began); it
+    // never delays it. With no Speak right after it (in the same turn of the event loop), the
+    // gesture is played alone when the character is silent with nothing waiting, else not at all.
+    void Play(const QString &gesture);
     // Drops this character's requests that are still waiting: all of them, or the one given
     // (nothing when it has begun or is done). The one being spoken always finishes, and other
     // characters' requests stay as they are.

@@ -26,6 +26,9 @@ struct StageDiagnostics
     static qsizetype balloonRevealed(const Stage &stage);
     // Whether the utterance being spoken has begun: its sound, or its silent clock, runs.
     static bool begun(const Stage &stage);
+    // The gesture the character plays (empty when none), and the number of its frame on view.
+    static QString gesture(const Stage &stage);
+    static int gestureFrame(const Stage &stage);
 };
 
 } // namespace speech

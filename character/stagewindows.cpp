@@ -169,6 +169,11 @@ void StageWindows::ensureWindow()
     connect(m_window.get(), &CharacterWindow::characterMoved, this,
             [this] { m_balloon->follow(m_window->characterRect(), layout()); });
     connect(m_window.get(), &CharacterWindow::clicked, this, [this] { clicked(); });
+    // The character glances now and then toward the window on view.
+    m_window->setWindowInUse([this] {
+        const QWidget *w = windowOnView();
+        return w && w->isVisible() ? w->frameGeometry() : QRect();
+    });
     connect(m_window.get(), &CharacterWindow::dropped, this, [this](QPoint at) { dropped(at); });
     // A balloon never points at a character that is not there.
     connect(m_window.get(), &CharacterWindow::closed, this, [this] { m_balloon->dismiss(); });

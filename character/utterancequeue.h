@@ -36,6 +36,7 @@ struct Request
     VoiceSettings style;
     qint64 speakNs;
     bool repeat = false; // asked by a click on the character, not by a Speak call
+    QString gesture; // played as it begins, until it ends (empty: none)
 };
 
 // A request being said: how far it has got, and what the voice said about its timing.

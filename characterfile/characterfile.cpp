@@ -153,6 +153,88 @@ int voiceSetting(const QJsonObject &voice, const QString &key, int max, const QS
     return n;
 }
 
+// The eyes' layers beside "open", "half" and "closed": looks that gestures name.
+bool readLooks(const QJsonObject &eyes, const QString &prefix, CharacterArt &art, QString &error)
+{
+    for (auto it = eyes.constBegin(); it != eyes.constEnd(); ++it) {
+        if (it.key() == "open"_L1 || it.key() == "half"_L1 || it.key() == "closed"_L1)
+            continue;
+        art.looks.insert(it.key(),
+                         svgLayer(eyes, it.key(), prefix + u"eyes."_s + it.key(), true, error));
+        if (!error.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+bool readPoses(const QJsonObject &poses, const QString &prefix, CharacterArt &art, QString &error)
+{
+    for (auto it = poses.constBegin(); it != poses.constEnd(); ++it) {
+        art.poses.insert(it.key(),
+                         svgLayer(poses, it.key(), prefix + u"poses."_s + it.key(), true, error));
+        if (!error.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+// One frame of a gesture; `where` names it in the message ("Snapper.gestures.wave, quadro 2").
+bool readFrame(const QJsonValue &value, const CharacterArt &art, const QString &where,
+               GestureFrame &frame, QString &error)
+{
+    const QJsonObject f = value.toObject();
+    frame.pose = f.value("pose"_L1).toString();
+    frame.eyes = f.value("eyes"_L1).toString();
+    frame.ms = f.value("ms"_L1).toInt(0);
+    const QJsonArray offset = f.value("offset"_L1).toArray();
+    frame.offset = QPoint(offset.at(0).toInt(0), offset.at(1).toInt(0));
+    if (!value.isObject() || frame.ms < 20 || frame.ms > 10000)
+        error = u"o quadro “%1” não tem uma duração (“ms”) entre 20 e 10000"_s.arg(where);
+    else if (!frame.pose.isEmpty() && !art.poses.contains(frame.pose))
+        error = u"o quadro “%1” usa a pose “%2”, que não existe"_s.arg(where, frame.pose);
+    else if (!frame.eyes.isEmpty() && !art.looks.contains(frame.eyes))
+        error = u"o quadro “%1” usa os olhos “%2”, que não existem"_s.arg(where, frame.eyes);
+    else if (qAbs(frame.offset.x()) > gestureOffsetLimit || qAbs(frame.offset.y()) > gestureOffsetLimit)
+        error = u"o quadro “%1” desloca o desenho mais de %2 pixels"_s.arg(where).arg(gestureOffsetLimit);
+    return error.isEmpty();
+}
+
+bool readGestures(const QJsonObject &gestures, const QString &prefix, CharacterArt &art, QString &error)
+{
+    constexpr qsizetype mostFrames = 64;
+    for (auto it = gestures.constBegin(); it != gestures.constEnd(); ++it) {
+        const QString where = prefix + u"gestures."_s + it.key();
+        const QJsonObject g = it.value().toObject();
+        const QJsonArray frames = g.value("frames"_L1).toArray();
+        if (frames.isEmpty() || frames.size() > mostFrames) {
+            error = u"o gesto “%1” não tem de 1 a %2 quadros"_s.arg(where).arg(mostFrames);
+            return false;
+        }
+        GestureArt gesture;
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            GestureFrame frame;
+            if (!readFrame(frames[i], art, u"%1, quadro %2"_s.arg(where).arg(i + 1), frame, error))
+                return false;
+            gesture.frames.append(frame);
+        }
+        gesture.repeatFrom = g.value("repeat"_L1).toInt(-1);
+        if (g.contains("repeat"_L1) && (gesture.repeatFrom < 0 || gesture.repeatFrom >= frames.size())) {
+            error = u"o gesto “%1” repete a partir de um quadro que não existe"_s.arg(where);
+            return false;
+        }
+        art.gestures.insert(it.key(), gesture);
+    }
+    return true;
+}
+
+// The optional parts for the gestures: poses, looks and the gestures themselves.
+bool readGestureArt(const QJsonObject &c, const QString &prefix, CharacterArt &art, QString &error)
+{
+    return readLooks(c.value("eyes"_L1).toObject(), prefix, art, error)
+            && readPoses(c.value("poses"_L1).toObject(), prefix, art, error)
+            && readGestures(c.value("gestures"_L1).toObject(), prefix, art, error);
+}
+
 bool readCharacter(const QJsonObject &c, CharacterArt &art, QString &error)
 {
     art.id = c.value("id"_L1).toString();
@@ -194,7 +276,7 @@ bool readCharacter(const QJsonObject &c, CharacterArt &art, QString &error)
         if (!error.isEmpty())
             return false;
     }
-    return true;
+    return readGestureArt(c, prefix, art, error);
 }
 
 } // namespace

@@ -2,14 +2,17 @@
 // The character file (".acs"): what a character looks like and how it sounds, and where a load key
 // is found. The format is ours and is described in assets/character/FORMAT.md: one JSON document
 // holding, for each character, its id and name, its size on screen, its voice settings and its art
-// as SVG layers (body, eyes open/half/closed, one mouth per viseme).
+// as SVG layers (body, eyes open/half/closed, one mouth per viseme), and, when it has them, its
+// gestures: short sequences of poses drawn as more SVG layers.
 //
 // Reading a file is pure: the result is the characters or a description of what is wrong, in the
 // words the child's parents read in the message box. Nothing here shows anything or ends anything.
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QPoint>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -41,6 +44,27 @@ struct VoiceSettings
     int range = 0; // 0 to 100
 };
 
+// One picture of a gesture, shown for `ms` milliseconds.
+struct GestureFrame
+{
+    QString pose; // a key of CharacterArt::poses; empty: the body at rest
+    QString eyes; // a key of CharacterArt::looks, shown with no blink; empty: the eyes as usual
+    int ms = 0;
+    QPoint offset; // the whole drawing moved by this much (pixels on screen at 96 dpi)
+};
+
+// A gesture: its frames in order, then the frames from `repeatFrom` on again and again while the
+// sentence it goes with is being said (-1: the last frame stays).
+struct GestureArt
+{
+    QList<GestureFrame> frames;
+    int repeatFrom = -1;
+};
+
+// How far a gesture's frame may move the drawing (pixels at 96 dpi): less than the room the
+// character's window keeps around the art.
+inline constexpr int gestureOffsetLimit = 12;
+
 struct CharacterArt
 {
     QString id;
@@ -51,6 +75,11 @@ struct CharacterArt
     QByteArray body;
     QByteArray eyesOpen, eyesHalf, eyesClosed; // eyesHalf may be empty
     std::array<QByteArray, visemeCount> mouths;
+    // Optional, for the gestures: bodies in other poses, eyes that look other ways, and the
+    // gestures by name ("joyful", "encouraging", "wave", "thinking", "breathe", ...).
+    QHash<QString, QByteArray> poses;
+    QHash<QString, QByteArray> looks;
+    QHash<QString, GestureArt> gestures;
 };
 
 struct CharacterFile

@@ -120,6 +120,11 @@ QWidget *PracticeScreen::createWindow()
     useDesktopColours(form);
     connectButtons(form);
     submitOnEnter(form);
+    // While the child types the answer, the character thinks along (when it has nothing to say).
+    connect(m_answer, &QLineEdit::textEdited, this, [this] {
+        if (Assistant)
+            Assistant->Play(u"thinking"_s);
+    });
 
     form->installEventFilter(new EventHook(form, [this, form](QObject *watched, QEvent *event) {
         if (watched == form && event->type() == QEvent::Show && !event->spontaneous())
@@ -268,6 +273,8 @@ void PracticeScreen::welcome()
     delete box;
     // The keyboard goes back to the answer box, also where no window manager hands it back.
     activate();
+    if (Assistant)
+        Assistant->Play(u"wave"_s);
     speak(u"Olá "_s + Funcoes::ChildName + u". Eu sou o Bolachim."_s);
 }
 
@@ -333,8 +340,11 @@ void PracticeScreen::CheckAnswer()
     // A child who answers before the question has been heard out needs it no more: it ends at its
     // next word (or is dropped while it waits), and the feedback follows at once. The welcome and
     // the screen's announcement before it are heard whole.
-    if (Assistant)
+    if (Assistant) {
         Assistant->Cut(std::exchange(m_question, 0));
+        // A right answer is cheered; a wrong one gets a kind thumb up.
+        Assistant->Play(right ? u"joyful"_s : u"encouraging"_s);
+    }
     const speech::RequestId feedback = speak(right ? praiseText(m_info.operation, first, second)
                                                    : correctionText(m_info.operation, first, second));
 
@@ -401,6 +411,8 @@ void PracticeScreen::farewell()
         return;
     speech::Stage &stage = m_context.stage;
     stage.stopAll();
+    if (Assistant)
+        Assistant->Play(u"wave"_s);
     const speech::RequestId goodbye = speak(u"Tchau "_s + Funcoes::ChildName);
     m_context.farewellUnderWay = true;
     PauseUntil(5, 10, &stage, &speech::Stage::requestDone,

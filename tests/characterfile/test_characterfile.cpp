@@ -38,6 +38,34 @@ QJsonObject goodCharacter(const QString &id)
                         { u"mouths"_s, mouths } };
 }
 
+// The character with gestures: a pose, a look, and a gesture that uses both and one that repeats.
+QJsonObject gesturingCharacter()
+{
+    QJsonObject c = goodCharacter(u"Snapper"_s);
+    QJsonObject eyes = c[u"eyes"_s].toObject();
+    eyes.insert(u"happy"_s, svg);
+    c[u"eyes"_s] = eyes;
+    c[u"poses"_s] = QJsonObject{ { u"cheer"_s, svg } };
+    const QJsonObject up{ { u"pose"_s, u"cheer"_s },
+                          { u"eyes"_s, u"happy"_s },
+                          { u"ms"_s, 120 },
+                          { u"offset"_s, QJsonArray{ 0, -8 } } };
+    c[u"gestures"_s] = QJsonObject{
+        { u"joyful"_s, QJsonObject{ { u"frames"_s, QJsonArray{ up, QJsonObject{ { u"ms"_s, 99 } } } } } },
+        { u"wave"_s, QJsonObject{ { u"frames"_s, QJsonArray{ up, up } }, { u"repeat"_s, 1 } } },
+    };
+    return c;
+}
+
+// `c` with its gesture "joyful" given the one frame `frame`.
+QJsonObject withFrame(QJsonObject c, const QJsonObject &frame)
+{
+    QJsonObject gestures = c[u"gestures"_s].toObject();
+    gestures[u"joyful"_s] = QJsonObject{ { u"frames"_s, QJsonArray{ frame } } };
+    c[u"gestures"_s] = gestures;
+    return c;
+}
+
 QJsonObject goodFile(const QJsonArray &characters = { goodCharacter(u"Snapper"_s) })
 {
     return QJsonObject{ { u"format"_s, u"bolachim-character"_s },
@@ -97,6 +125,10 @@ private Q_SLOTS:
         QVERIFY(!snapper->eyesHalf.isEmpty());
         for (const QByteArray &mouth : snapper->mouths)
             QVERIFY(!mouth.isEmpty());
+        for (const QString &gesture :
+             { u"joyful"_s, u"encouraging"_s, u"wave"_s, u"thinking"_s, u"breathe"_s })
+            QVERIFY2(snapper->gestures.contains(gesture), qPrintable(gesture));
+        QVERIFY(snapper->looks.contains(u"left"_s) && snapper->looks.contains(u"right"_s));
     }
 
     void malformed_data()
@@ -135,6 +167,71 @@ private Q_SLOTS:
                 << bytes(goodFile({ goodCharacter(u"Snapper"_s), goodCharacter(u"Snapper"_s) }))
                 << u"duas vezes"_s;
     }
+    void malformedGestures_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("problem");
+        const QJsonObject c = gesturingCharacter();
+        const auto row = [](const char *name, const QJsonObject &character, const QString &problem) {
+            QTest::newRow(name) << bytes(goodFile({ character })) << problem;
+        };
+        row("a frame without its time", withFrame(c, { { u"pose"_s, u"cheer"_s } }), u"“ms”"_s);
+        row("a frame far too long", withFrame(c, { { u"ms"_s, 60000 } }), u"“ms”"_s);
+        row("a pose that is not there", withFrame(c, { { u"pose"_s, u"jump"_s }, { u"ms"_s, 99 } }),
+            u"“jump”"_s);
+        row("a look that is not there", withFrame(c, { { u"eyes"_s, u"sad"_s }, { u"ms"_s, 99 } }),
+            u"“sad”"_s);
+        row("a frame beyond the window's room",
+            withFrame(c, { { u"ms"_s, 99 }, { u"offset"_s, QJsonArray{ 0, -40 } } }), u"pixels"_s);
+        QJsonObject noFrames = c;
+        noFrames[u"gestures"_s] = QJsonObject{ { u"joyful"_s, QJsonObject{} } };
+        row("a gesture without frames", noFrames, u"Snapper.gestures.joyful"_s);
+        QJsonObject badRepeat = c;
+        QJsonObject gestures = c[u"gestures"_s].toObject();
+        gestures[u"wave"_s] =
+                QJsonObject{ { u"frames"_s, QJsonArray{ QJsonObject{ { u"ms"_s, 99 } } } },
+                             { u"repeat"_s, 3 } };
+        badRepeat[u"gestures"_s] = gestures;
+        row("repeating from a frame that is not there", badRepeat, u"Snapper.gestures.wave"_s);
+        QJsonObject outside = c;
+        outside[u"poses"_s] = QJsonObject{
+            { u"cheer"_s, u"<svg xmlns=\"http://www.w3.org/2000/svg\"><image href=\"x.png\"/></svg>"_s }
+        };
+        row("a pose that reads another file", outside, u"Snapper.poses.cheer"_s);
+        QJsonObject badLook = c;
+        QJsonObject eyes = c[u"eyes"_s].toObject();
+        eyes[u"happy"_s] = u"<svg><g>"_s;
+        badLook[u"eyes"_s] = eyes;
+        row("a look that is no SVG", badLook, u"Snapper.eyes.happy"_s);
+    }
+    void malformedGestures() { malformed(); }
+
+    // The gestures are an optional part: a file without them (every file made before them) loads
+    // as it always did, and one with them gives each gesture its frames.
+    void gesturesAreOptional()
+    {
+        const speech::CharacterFileResult old = speech::parseCharacterFile(bytes(goodFile()));
+        QVERIFY2(old.ok(), qPrintable(old.error));
+        const speech::CharacterArt *plain = old.file.find(u"Snapper"_s);
+        QVERIFY(plain->gestures.isEmpty() && plain->poses.isEmpty() && plain->looks.isEmpty());
+
+        const speech::CharacterFileResult r =
+                speech::parseCharacterFile(bytes(goodFile({ gesturingCharacter() })));
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        const speech::CharacterArt *art = r.file.find(u"Snapper"_s);
+        QCOMPARE(art->looks.keys(), QList{ u"happy"_s });
+        QCOMPARE(art->poses.keys(), QList{ u"cheer"_s });
+        const speech::GestureArt joyful = art->gestures.value(u"joyful"_s);
+        QCOMPARE(joyful.frames.size(), 2);
+        QCOMPARE(joyful.frames[0].pose, u"cheer"_s);
+        QCOMPARE(joyful.frames[0].eyes, u"happy"_s);
+        QCOMPARE(joyful.frames[0].ms, 120);
+        QCOMPARE(joyful.frames[0].offset, QPoint(0, -8));
+        QVERIFY(joyful.frames[1].pose.isEmpty() && joyful.frames[1].eyes.isEmpty());
+        QCOMPARE(joyful.repeatFrom, -1);
+        QCOMPARE(art->gestures.value(u"wave"_s).repeatFrom, 1);
+    }
+
     void malformed()
     {
         QFETCH(QByteArray, data);

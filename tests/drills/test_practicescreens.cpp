@@ -2,6 +2,7 @@
 // The four practice screens driven as a child drives them: start-up and welcome, the practice
 // cycle, Enter in the answer box, moves between screens, the calculator button, the farewell and
 // the end of the program, input during the feedback pause. Time is moved by hand.
+#include "character/stagediagnostics.h"
 #include "tests/common/speechlog.h"
 #include "tests/common/wholeprogram.h"
 #include "voice/logging.h"
@@ -323,6 +324,43 @@ private Q_SLOTS:
         QCOMPARE(answerBox->accessibleDescription(), p.questionOnView(screen, facts(screen).word));
         answerBox->setFocus(Qt::TabFocusReason);
         QCOMPARE(answerBox->accessibleDescription(), p.questionOnView(screen, facts(screen).word));
+    }
+
+    // The character waves with the greeting, thinks along while the answer is typed in silence,
+    // cheers with the praise and gives a thumb up with the correction; the questions and the
+    // announcement go without a gesture.
+    void gesturesGoWithTheirSentences()
+    {
+        speech::StageOptions withWindow = silentStage();
+        withWindow.window = true;
+        WholeProgram p({ .stage = withWindow });
+        QHash<QString, QString> gestureOf;
+        connect(&p.stage, &speech::Stage::utteranceStarted, &p, [&](const QString &text) {
+            gestureOf.insert(text, speech::StageDiagnostics::gesture(p.stage));
+        });
+        const auto sayAll = [&p] {
+            for (int i = 0; i < 600 && (p.stage.speaking() || !p.stage.pending().isEmpty()); ++i)
+                p.clock.advance(0.1);
+        };
+        p.start(u"Ana"_s);
+        sayAll();
+        QCOMPARE(gestureOf.value(u"Olá Ana. Eu sou o Bolachim."_s), u"wave"_s);
+        QCOMPARE(gestureOf.value(u"Vamos brincar um pouco com Soma!"_s, u"?"_s), QString());
+        QCOMPARE(gestureOf.value(p.spoken.constLast(), u"?"_s), QString());
+
+        const QString screen = u"frmSomar"_s;
+        for (const bool right : { true, false }) {
+            const int r = rightResult(p, screen);
+            const QString feedback = right ? praise(p, screen) : correction(p, screen);
+            p.typeAnswer(screen, QString::number(right ? r : r + 1));
+            WholeProgram::settle();
+            QCOMPARE(speech::StageDiagnostics::gesture(p.stage), u"thinking"_s);
+            QTest::keyClick(p.box(screen, u"txtResultado"_s), Qt::Key_Return);
+            WholeProgram::settle();
+            QCOMPARE(gestureOf.value(feedback), right ? u"joyful"_s : u"encouraging"_s);
+            sayAll();
+            QCOMPARE(speech::StageDiagnostics::gesture(p.stage), QString());
+        }
     }
 
     // A child who answers before the question has been heard: the question ends at its next word
