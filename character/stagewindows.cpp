@@ -107,6 +107,11 @@ void StageWindows::show(quint64 owner, std::shared_ptr<const CharacterFile> file
     if (!position)
         position = defaultPosition;
     if (!m_window->isOnStage()) {
+        // (Where it can only be a popup of the child's window, not before that window is on view.)
+        if (!standBesideWindowOnView()) {
+            m_window->setAway(true);
+            m_balloon->setAway(true);
+        }
         place();
         m_window->appear();
     } else if (!m_window->isAway()) {
@@ -220,6 +225,14 @@ bool StageWindows::eventFilter(QObject *watched, QEvent *event)
         viewTimer.start(0);
         break;
     case QEvent::Hide:
+        // A popup goes with its window (Wayland): out of sight at once, to open again beside the
+        // next window on view.
+        if (m_window && watched == m_window->host()) {
+            m_window->setAway(true);
+            m_balloon->setAway(true);
+        }
+        viewTimer.start(0);
+        break;
     case QEvent::WindowStateChange:
     case QEvent::Move:
     case QEvent::Resize:
@@ -265,16 +278,24 @@ bool StageWindows::screensAway() const
     return true;
 }
 
+bool StageWindows::standBesideWindowOnView()
+{
+    if (!windowSystemPlacesWindows())
+        return true;
+    QWidget *w = windowOnView();
+    if (!w || !w->isVisible() || w->isMinimized())
+        return false;
+    m_window->standBeside(w);
+    return true;
+}
+
+// Under Wayland the character is a popup of the window on view, placed relative to it: the same
+// rules hold there, in the program's own pixels, although the program does not know where the
+// compositor put that window on the screen. Where the compositor finds the place off the screen,
+// it moves the popup onto it, over the window if it must.
 StageLayout StageWindows::layout() const
 {
     StageLayout l;
-    // Where the compositor places every window (Wayland), the program knows neither where the
-    // child's window nor where the character really stands: the balloon goes above the head, and
-    // the character nowhere it was not asked to.
-    if (windowSystemPlacesWindows()) {
-        l.area = QRect(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21);
-        return l;
-    }
     QScreen *screen = nullptr;
     if (QWidget *w = windowOnView()) {
         screen = w->screen();
@@ -311,6 +332,11 @@ void StageWindows::updateView()
     if (screensAway()) {
         if (!m_window->isAway() && !awayTimer.isActive())
             awayTimer.start();
+    } else if (!standBesideWindowOnView()) {
+        // A popup cannot stay without its window (Wayland).
+        awayTimer.stop();
+        m_window->setAway(true);
+        m_balloon->setAway(true);
     } else {
         awayTimer.stop();
         m_window->setAway(false);
@@ -345,7 +371,8 @@ void StageWindows::dropped(QPoint topLeft)
         placed = at;
         qCDebug(lcSpeech).noquote() << u"place: %1,%2"_s.arg(at.x()).arg(at.y());
     }
-    if (at != topLeft)
+    // (A popup, Wayland, is still where the drag began.)
+    if (at != m_window->characterRect().topLeft())
         m_window->moveCharacter(at);
 }
 

@@ -60,6 +60,9 @@ private:
     void bringForward(QWidget *w);
     QWidget *windowOnView() const;
     bool screensAway() const;
+    // Under Wayland, makes the character a popup of the window on view; false when none is on
+    // view, to stand beside. Elsewhere always true.
+    bool standBesideWindowOnView();
     void updateView();
     void place();
     void dropped(QPoint topLeft);
