@@ -62,6 +62,7 @@ private:
     void layOut();
     // Tells assistive technology the sentence, once, when the balloon is on view.
     void announce();
+    bool characterOnView() const;
     void place(const QRect &character, const StageLayout &layout);
     QRectF bodyRect() const;
     QPainterPath outline() const;

@@ -308,22 +308,38 @@ void CharacterWindow::standBeside(QWidget *host)
     reopen();
 }
 
+namespace {
+// The popups of `window` on view.
+QList<QWidget *> popupsOf(const QWidget *window)
+{
+    QList<QWidget *> popups;
+    const QList<QWidget *> children = window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *c : children) {
+        if (c->isWindow() && c->isVisible())
+            popups.append(c);
+    }
+    return popups;
+}
+} // namespace
+
 void CharacterWindow::reopen()
 {
     if (!isVisible())
         return;
-    QList<QWidget *> popups;
-    const QList<QWidget *> children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    for (QWidget *c : children) {
-        if (c->isWindow() && c->isVisible()) {
-            c->hide();
-            popups.append(c);
-        }
-    }
+    const QList<QWidget *> popups = popupsOf(this);
     hide();
     show();
-    for (QWidget *c : std::as_const(popups))
+    for (QWidget *c : popups)
         c->show();
+}
+
+void CharacterWindow::setVisible(bool visible)
+{
+    if (!visible && windowSystemPlacesWindows()) {
+        for (QWidget *c : popupsOf(this))
+            c->hide();
+    }
+    QWidget::setVisible(visible);
 }
 
 void CharacterWindow::moveEvent(QMoveEvent *event)

@@ -69,6 +69,10 @@ public:
     void setAway(bool away);
     bool isAway() const { return m_away; }
 
+    // (Its own popups, the balloon, close before it: a window system that places every window
+    // allows closing only the topmost popup.)
+    void setVisible(bool visible) override;
+
 Q_SIGNALS:
     void characterMoved();
     // The child pressed the character and let go without moving it.

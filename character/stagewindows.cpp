@@ -225,14 +225,6 @@ bool StageWindows::eventFilter(QObject *watched, QEvent *event)
         viewTimer.start(0);
         break;
     case QEvent::Hide:
-        // A popup goes with its window (Wayland): out of sight at once, to open again beside the
-        // next window on view.
-        if (m_window && watched == m_window->host()) {
-            m_window->setAway(true);
-            m_balloon->setAway(true);
-        }
-        viewTimer.start(0);
-        break;
     case QEvent::WindowStateChange:
     case QEvent::Move:
     case QEvent::Resize:
@@ -285,32 +277,53 @@ bool StageWindows::standBesideWindowOnView()
     QWidget *w = windowOnView();
     if (!w || !w->isVisible() || w->isMinimized())
         return false;
+    if (w != m_window->host()) {
+        disconnect(hostGoing);
+        w->winId();
+        // A popup goes with its window: out of sight before the window leaves the screen (its
+        // popups closed first, the balloon before the character, as the window system requires),
+        // to open again beside the next window on view.
+        hostGoing = connect(w->windowHandle(), &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible) {
+                m_balloon->setAway(true);
+                m_window->setAway(true);
+                viewTimer.start(0);
+            }
+        });
+    }
     m_window->standBeside(w);
     return true;
 }
 
-// Under Wayland the character is a popup of the window on view, placed relative to it: the same
-// rules hold there, in the program's own pixels, although the program does not know where the
-// compositor put that window on the screen. Where the compositor finds the place off the screen,
-// it moves the popup onto it, over the window if it must.
+// Under Wayland the character is a popup of the window on view, placed relative to that window:
+// the program does not know where the compositor put the window on the screen, and Qt counts every
+// window's place from its own top-left corner. There the rules work in the window's own pixels,
+// on a screen taken to hold the window in its middle (where compositors put a new window); where
+// the compositor finds the place off the screen, it moves the popup onto it, over the window if
+// it must.
 StageLayout StageWindows::layout() const
 {
     StageLayout l;
     QScreen *screen = nullptr;
+    const bool relative = windowSystemPlacesWindows();
     if (QWidget *w = windowOnView()) {
         screen = w->screen();
         QRect frame = w->frameGeometry();
         // Not framed yet (not shown yet): as large as the window manager made the frames so far.
         if (frame == w->geometry())
             frame = frame.marginsAdded(frameMargins);
-        l.window = frame;
-        l.controls = controlsOf(w);
+        const QPoint shift = relative ? -w->geometry().topLeft() : QPoint();
+        l.window = frame.translated(shift);
+        for (const QRect &c : controlsOf(w))
+            l.controls.append(c.translated(shift));
     }
     if (!screen && m_window && m_window->art())
         screen = QGuiApplication::screenAt(m_window->characterRect().center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     l.area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    if (relative && !l.window.isEmpty())
+        l.area.moveCenter(l.window.center());
     return l;
 }
 
@@ -353,7 +366,8 @@ void StageWindows::place()
         return;
     const StageLayout l = layout();
     const QSize size = m_window->art()->size;
-    const QPoint at = dragged ? placeDragged(l, size, *position) : placeCharacter(l, size, *position);
+    const QPoint at = touching(l, dragged ? placeDragged(l, size, *position)
+                                          : placeCharacter(l, size, *position));
     if (at != placed) {
         placed = at;
         qCDebug(lcSpeech).noquote() << u"place: %1,%2"_s.arg(at.x()).arg(at.y());
@@ -362,9 +376,17 @@ void StageWindows::place()
     m_balloon->follow(m_window->characterRect(), l);
 }
 
+QPoint StageWindows::touching(const StageLayout &l, QPoint at) const
+{
+    if (!windowSystemPlacesWindows())
+        return at;
+    return placeTouching(l.window, m_window->size(), m_window->characterRect().topLeft() - m_window->pos(), at);
+}
+
 void StageWindows::dropped(QPoint topLeft)
 {
-    const QPoint at = placeDragged(layout(), m_window->art()->size, topLeft);
+    const StageLayout l = layout();
+    const QPoint at = touching(l, placeDragged(l, m_window->art()->size, topLeft));
     position = at;
     dragged = true;
     if (at != placed) {

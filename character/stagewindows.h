@@ -66,6 +66,9 @@ private:
     void updateView();
     void place();
     void dropped(QPoint topLeft);
+    // Under Wayland, the place `at` moved so that the character's window touches the window on
+    // view in `l`; elsewhere `at` itself.
+    QPoint touching(const StageLayout &l, QPoint at) const;
 
     const bool makeWindow;
     std::function<void()> clicked;
@@ -91,6 +94,7 @@ private:
     std::unique_ptr<CharacterWindow> m_window;
     std::unique_ptr<Balloon> m_balloon;
     QPointer<QWindow> lastFocusWindow;
+    QMetaObject::Connection hostGoing; // the window the character is a popup of leaves (Wayland)
 };
 
 } // namespace speech
