@@ -365,9 +365,11 @@ void StageWindows::place()
     if (!m_window || !m_window->art() || !position)
         return;
     const StageLayout l = layout();
-    const QSize size = m_window->art()->size;
-    const QPoint at = touching(l, dragged ? placeDragged(l, size, *position)
-                                          : placeCharacter(l, size, *position));
+    const QMargins room = balloonRoom();
+    const QSize size = m_window->art()->size.grownBy(room);
+    const QPoint asked = *position - QPoint(room.left(), room.top());
+    const QPoint at = touching(l, (dragged ? placeDragged(l, size, asked) : placeCharacter(l, size, asked))
+                                          + QPoint(room.left(), room.top()));
     if (at != placed) {
         placed = at;
         qCDebug(lcSpeech).noquote() << u"place: %1,%2"_s.arg(at.x()).arg(at.y());
@@ -383,10 +385,23 @@ QPoint StageWindows::touching(const StageLayout &l, QPoint at) const
     return placeTouching(l.window, m_window->size(), m_window->characterRect().topLeft() - m_window->pos(), at);
 }
 
+QMargins StageWindows::balloonRoom() const
+{
+    const QSize room = m_window->balloonRoom();
+    const QSize art = m_window->art()->size;
+    if (room.isEmpty())
+        return {};
+    const int sides = qMax(0, room.width() - art.width());
+    return { sides / 2, room.height(), sides - sides / 2, 0 };
+}
+
 void StageWindows::dropped(QPoint topLeft)
 {
     const StageLayout l = layout();
-    const QPoint at = touching(l, placeDragged(l, m_window->art()->size, topLeft));
+    const QMargins room = balloonRoom();
+    const QPoint at = touching(l, placeDragged(l, m_window->art()->size.grownBy(room),
+                                               topLeft - QPoint(room.left(), room.top()))
+                                          + QPoint(room.left(), room.top()));
     position = at;
     dragged = true;
     if (at != placed) {
