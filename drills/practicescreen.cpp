@@ -254,6 +254,9 @@ void PracticeScreen::welcome()
         // The box shows no prompt (the character asks aloud); a screen reader says the question.
         edit->setAccessibleName(u"Qual o seu nome?"_s);
     }
+    // The box asks for the keyboard once it is on view: a Wayland compositor (mutter) may leave it
+    // with the screen's window, which asked for it just before.
+    QTimer::singleShot(0, box, [box] { box->activateWindow(); });
     const bool ok = box->exec() == QDialog::Accepted;
     Funcoes::ChildName = ok && box ? box->textValue() : QString();
     delete box;
