@@ -400,8 +400,7 @@ void CharacterWindow::mouseReleaseEvent(QMouseEvent *event)
     const QPoint moved = (event->globalPosition() - *m_pressAt).toPoint();
     m_pressAt.reset();
     if (std::exchange(m_dragging, false))
-        Q_EMIT dropped(characterRect().topLeft()
-                       + (windowSystemPlacesWindows() ? moved : QPoint()));
+        Q_EMIT dropped(characterRect().topLeft() + (windowSystemPlacesWindows() ? moved : QPoint()));
     else
         Q_EMIT clicked();
 }

@@ -368,8 +368,9 @@ void StageWindows::place()
     const QMargins room = balloonRoom();
     const QSize size = m_window->art()->size.grownBy(room);
     const QPoint asked = *position - QPoint(room.left(), room.top());
-    const QPoint at = touching(l, (dragged ? placeDragged(l, size, asked) : placeCharacter(l, size, asked))
-                                          + QPoint(room.left(), room.top()));
+    const QPoint at = touching(l,
+                               (dragged ? placeDragged(l, size, asked) : placeCharacter(l, size, asked))
+                                       + QPoint(room.left(), room.top()));
     if (at != placed) {
         placed = at;
         qCDebug(lcSpeech).noquote() << u"place: %1,%2"_s.arg(at.x()).arg(at.y());
@@ -382,7 +383,8 @@ QPoint StageWindows::touching(const StageLayout &l, QPoint at) const
 {
     if (!windowSystemPlacesWindows())
         return at;
-    return placeTouching(l.window, m_window->size(), m_window->characterRect().topLeft() - m_window->pos(), at);
+    return placeTouching(l.window, m_window->size(),
+                         m_window->characterRect().topLeft() - m_window->pos(), at);
 }
 
 QMargins StageWindows::balloonRoom() const
@@ -399,9 +401,10 @@ void StageWindows::dropped(QPoint topLeft)
 {
     const StageLayout l = layout();
     const QMargins room = balloonRoom();
-    const QPoint at = touching(l, placeDragged(l, m_window->art()->size.grownBy(room),
-                                               topLeft - QPoint(room.left(), room.top()))
-                                          + QPoint(room.left(), room.top()));
+    const QPoint at = touching(l,
+                               placeDragged(l, m_window->art()->size.grownBy(room),
+                                            topLeft - QPoint(room.left(), room.top()))
+                                       + QPoint(room.left(), room.top()));
     position = at;
     dragged = true;
     if (at != placed) {
