@@ -16,7 +16,8 @@ which hands the keys to the window it has focused):
 On each screen, while the character speaks, a screenshot (read from the X server's framebuffer:
 what the compositor draws) must show the character and its balloon, clear of the window on view:
 a Wayland client cannot place or raise its windows, so the character is a popup of that window,
-which the compositor keeps above it. The program's log and the screenshots go to the artefacts
+which the compositor keeps above it (whole, or cut by the screen's edge where the compositor put
+the window so that the place beside it falls off the screen: weston keeps no popup on the screen). The program's log and the screenshots go to the artefacts
 folder.
 
     wayland.py --build BUILD_DIR --artifacts DIR --compositor weston | mutter-wayland
@@ -156,10 +157,18 @@ class Session:
         print(f"{title}: window {window}, character {character} ({green} samples), balloon "
               f"{balloon} ({paper} samples); {covered} samples of them over the window",
               flush=True)
-        self.check(green >= 800, f"on '{title}' the character is not on view ({green} samples of "
-                   "its green beside the window)")
-        self.check(paper >= 300, f"on '{title}' the balloon is not on view ({paper} samples of "
-                   "its paper beside the window)")
+        # Whole (about 950 samples of its green), or cut by the screen's edge only: the program
+        # cannot know where the compositor put the window, and weston (unlike mutter) leaves a
+        # popup where it was asked, also off the screen.
+        at_edge = character is not None and (character.x <= 2 or character.y <= 2
+                                             or character.right >= SCREEN.right - 2
+                                             or character.bottom >= SCREEN.bottom - 2)
+        self.check(green >= 800 or (green >= 100 and at_edge),
+                   f"on '{title}' the character is not on view ({green} samples of its green "
+                   f"beside the window, at {character})")
+        self.check(paper >= 300 or (paper >= 50 and at_edge),
+                   f"on '{title}' the balloon is not on view ({paper} samples of its paper "
+                   "beside the window)")
         self.check(covered <= 20, f"on '{title}' the character or its balloon covers the window "
                    f"({window}): {covered} samples of their colours there")
         # The window with the character and its balloon, for a picture of the screen.
