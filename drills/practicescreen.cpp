@@ -240,7 +240,8 @@ void PracticeScreen::loadSequence()
 namespace {
 
 // Handles events until `window` is on the screen (exposed), for a second at most: a window that
-// never comes on view holds nothing up.
+// never comes on view holds nothing up. Meanwhile the child's clicks and keys go nowhere, as they
+// would with the box already open over the window.
 void waitUntilExposed(QWidget *window)
 {
     QWindow *handle = window ? window->windowHandle() : nullptr;
@@ -251,13 +252,29 @@ void waitUntilExposed(QWidget *window)
     public:
         ExposeWatch(QWindow *handle, QEventLoop &loop) : m_handle(handle), m_loop(loop)
         {
-            handle->installEventFilter(this);
+            qApp->installEventFilter(this);
         }
+        ~ExposeWatch() override { qApp->removeEventFilter(this); }
         bool eventFilter(QObject *watched, QEvent *event) override
         {
-            if (watched == m_handle && event->type() == QEvent::Expose && m_handle->isExposed())
-                m_loop.quit();
-            return false;
+            switch (event->type()) {
+            case QEvent::Expose:
+                if (watched == m_handle && m_handle->isExposed())
+                    m_loop.quit();
+                return false;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::Wheel:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd: return true;
+            default: return false;
+            }
         }
 
     private:
