@@ -383,8 +383,19 @@ QPoint StageWindows::touching(const StageLayout &l, QPoint at) const
 {
     if (!windowSystemPlacesWindows())
         return at;
-    return placeTouching(l.window, m_window->size(),
-                         m_window->characterRect().topLeft() - m_window->pos(), at);
+    QPoint p = placeTouching(l.window, m_window->size(),
+                             m_window->characterRect().topLeft() - m_window->pos(), at);
+    // Beside the window, within its height: where the window is on the screen, so is the
+    // character (of the two sides, only the one the window stands at may be off the screen).
+    const QMargins room = balloonRoom();
+    const QSize art = m_window->art()->size;
+    const bool beside = p.x() - room.left() >= l.window.right()
+            || p.x() + art.width() + room.right() <= l.window.left();
+    const int top = l.window.top() + room.top();
+    const int bottom = l.window.bottom() + 1 - art.height();
+    if (beside && top <= bottom)
+        p.setY(qBound(top, p.y(), bottom));
+    return p;
 }
 
 QMargins StageWindows::balloonRoom() const
