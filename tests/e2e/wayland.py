@@ -43,7 +43,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import headless  # noqa: E402
 import onscreen  # noqa: E402
-from e2e import CheckFailed, install  # noqa: E402
+from e2e import CheckFailed, Run, play  # noqa: E402
 from headless import Rect, Timeout, wait_until  # noqa: E402
 
 SKIP = 77
@@ -96,27 +96,10 @@ class Picture:
         return Rect(left, top, right - left + step, bottom - top + step), count
 
 
-class Session:
+class Session(Run):
     def __init__(self, args, desktop, program, artefacts):
-        self.args, self.desktop, self.program, self.artefacts = args, desktop, program, artefacts
-        self.failures = []
-        self.shots = 0
-        self.proc = None
-        self.log = None
+        super().__init__(args, desktop, program, artefacts)
         self.said = 0  # speak requests looked at so far
-
-    def check(self, ok, message):
-        if not ok:
-            self.failures.append(message)
-            print("FAIL:", message, flush=True)
-        return ok
-
-    def shot(self, label):
-        self.shots += 1
-        path = os.path.join(self.artefacts, f"{self.shots:02d}-{label}.png")
-        self.desktop.screenshot(path)
-        print("screenshot:", path, flush=True)
-        return path
 
     def keys(self, *args):
         self.desktop.xdotool(*args)
@@ -280,28 +263,10 @@ def main():
     desktop = headless.Desktop(os.path.join(scratch, "desktop"), sound=False, a11y=False,
                                wm=args.compositor, framebuffer=True)
     os.makedirs(desktop.root)
-    session = None
-    try:
-        program = install(args.build, os.path.join(scratch, "root"), args.prefix, args.bindir)
-        desktop.start()
-        session = Session(args, desktop, program, args.artifacts)
-        session.run()
-    except (CheckFailed, Timeout) as e:
-        print("FAIL:", e, flush=True)
-        if session is None:
-            return 1
-        session.failures.append(str(e))
-        try:
-            session.shot("failure")
-        except Exception:
-            pass
-    finally:
-        signal.alarm(0)
-        survivors = desktop.stop()
-        if survivors and session is not None:
-            session.check(False, "still running after the run: " + ", ".join(survivors))
-        desktop.keep_logs(args.artifacts)
-        shutil.rmtree(scratch, ignore_errors=True)
+    session = play(args, desktop, scratch,
+                   lambda program: Session(args, desktop, program, args.artifacts))
+    if session is None:
+        return 1
 
     print(f"artefacts: {args.artifacts}")
     if session.failures:
