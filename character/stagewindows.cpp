@@ -370,7 +370,8 @@ void StageWindows::place()
     const QPoint asked = *position - QPoint(room.left(), room.top());
     const QPoint at = touching(l,
                                (dragged ? placeDragged(l, size, asked) : placeCharacter(l, size, asked))
-                                       + QPoint(room.left(), room.top()));
+                                       + QPoint(room.left(), room.top()),
+                               !dragged);
     if (at != placed) {
         placed = at;
         qCDebug(lcSpeech).noquote() << u"place: %1,%2"_s.arg(at.x()).arg(at.y());
@@ -379,7 +380,7 @@ void StageWindows::place()
     m_balloon->follow(m_window->characterRect(), l);
 }
 
-QPoint StageWindows::touching(const StageLayout &l, QPoint at) const
+QPoint StageWindows::touching(const StageLayout &l, QPoint at, bool withinHeight) const
 {
     if (!windowSystemPlacesWindows())
         return at;
@@ -393,7 +394,7 @@ QPoint StageWindows::touching(const StageLayout &l, QPoint at) const
             || p.x() + art.width() + room.right() <= l.window.left();
     const int top = l.window.top() + room.top();
     const int bottom = l.window.bottom() + 1 - art.height();
-    if (beside && top <= bottom)
+    if (withinHeight && beside && top <= bottom)
         p.setY(qBound(top, p.y(), bottom));
     return p;
 }
@@ -415,7 +416,8 @@ void StageWindows::dropped(QPoint topLeft)
     const QPoint at = touching(l,
                                placeDragged(l, m_window->art()->size.grownBy(room),
                                             topLeft - QPoint(room.left(), room.top()))
-                                       + QPoint(room.left(), room.top()));
+                                       + QPoint(room.left(), room.top()),
+                               false);
     position = at;
     dragged = true;
     if (at != placed) {

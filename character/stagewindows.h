@@ -67,8 +67,8 @@ private:
     void place();
     void dropped(QPoint topLeft);
     // Under Wayland, the place `at` moved so that the character's window touches the window on
-    // view in `l`; elsewhere `at` itself.
-    QPoint touching(const StageLayout &l, QPoint at) const;
+    // view in `l` (and, `withinHeight`, beside it stays within its height); elsewhere `at` itself.
+    QPoint touching(const StageLayout &l, QPoint at, bool withinHeight) const;
     // The room the character's window keeps around the art for the balloon (Wayland): the
     // character stands where the art and that room stay clear of the window on view.
     QMargins balloonRoom() const;
