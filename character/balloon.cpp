@@ -165,7 +165,7 @@ void Balloon::say(const QString &text, const QRect &character, const StageLayout
     layOut();
     place(character, layout);
     m_up = true;
-    if (!m_away) {
+    if (!m_away && characterOnView()) {
         show();
         raiseStageWindow(this);
     }
@@ -367,11 +367,18 @@ void Balloon::setAway(bool away)
         }
         m_announcement->hide();
         hide();
-    } else if (m_up) {
+    } else if (m_up && characterOnView()) {
         show();
         raiseStageWindow(this);
         announce(); // a sentence begun while away is told now
     }
+}
+
+// A popup of the character's window (Wayland) opens only on it: without it, the window system
+// would take it for a window of its own.
+bool Balloon::characterOnView() const
+{
+    return !parentWidget() || parentWidget()->isVisible();
 }
 
 void Balloon::announce()

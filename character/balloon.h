@@ -69,6 +69,7 @@ private:
     // (announceDelayMs), or at once when the balloon says the next one first.
     void announce();
     void announceNow();
+    bool characterOnView() const;
     void place(const QRect &character, const StageLayout &layout);
     QRectF bodyRect() const;
     QPainterPath outline() const;

@@ -256,11 +256,14 @@ void CharacterWindow::moveCharacter(QPoint topLeft, bool glide)
     // Just appearing: appear right there instead of walking off from where it was.
     const bool appearing =
             m_appear.state() == QAbstractAnimation::Running && m_appear.currentTime() < 120;
-    // Where the compositor places the window, the program's moves are not made (Qt keeps such a
-    // window at its screen's corner, a moment after each move), and a balloon placed meanwhile
-    // lands as far from the character as the move was long: the window stays where it is.
-    if (windowSystemPlacesWindows())
+    // A popup of the child's window (Wayland) opens again at its new place, without gliding there.
+    if (windowSystemPlacesWindows()) {
+        if (target == pos())
+            return;
+        move(target);
+        reopen();
         return;
+    }
     if (!glide || !m_onStage || !isVisible() || appearing) {
         move(target);
         return;
@@ -313,6 +316,52 @@ void CharacterWindow::setBalloonRoom(QSize room)
     update();
 }
 
+void CharacterWindow::standBeside(QWidget *host)
+{
+    if (!windowSystemPlacesWindows() || !host || host == m_host)
+        return;
+    m_host = host;
+    if (!windowHandle())
+        create();
+    host->winId(); // (its window must be there to be the popup's parent)
+    windowHandle()->setTransientParent(host->windowHandle());
+    reopen();
+}
+
+namespace {
+// The popups of `window` on view.
+QList<QWidget *> popupsOf(const QWidget *window)
+{
+    QList<QWidget *> popups;
+    const QList<QWidget *> children = window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *c : children) {
+        if (c->isWindow() && c->isVisible())
+            popups.append(c);
+    }
+    return popups;
+}
+} // namespace
+
+void CharacterWindow::reopen()
+{
+    if (!isVisible())
+        return;
+    const QList<QWidget *> popups = popupsOf(this);
+    hide();
+    show();
+    for (QWidget *c : popups)
+        c->show();
+}
+
+void CharacterWindow::setVisible(bool visible)
+{
+    if (!visible && windowSystemPlacesWindows()) {
+        for (QWidget *c : popupsOf(this))
+            c->hide();
+    }
+    QWidget::setVisible(visible);
+}
+
 void CharacterWindow::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
@@ -361,14 +410,8 @@ void CharacterWindow::mouseMoveEvent(QMouseEvent *event)
         m_dragging = true;
         m_glide.stop();
         m_tilt = 0;
-        // Where no program may move its windows (Wayland), the window system moves it for the
-        // child (and the balloon, its popup, with it): the stage never learns where it went.
-        if (windowSystemPlacesWindows() && windowHandle() && windowHandle()->startSystemMove()) {
-            m_pressAt.reset();
-            m_dragging = false;
-            return;
-        }
     }
+    // A popup (Wayland) moves only when it opens again: there it goes where it is let go.
     if (!windowSystemPlacesWindows())
         move(m_pressWindowAt + moved.toPoint());
 }
@@ -377,9 +420,10 @@ void CharacterWindow::mouseReleaseEvent(QMouseEvent *event)
 {
     if (!m_pressAt || event->button() != Qt::LeftButton)
         return;
+    const QPoint moved = (event->globalPosition() - *m_pressAt).toPoint();
     m_pressAt.reset();
     if (std::exchange(m_dragging, false))
-        Q_EMIT dropped(characterRect().topLeft());
+        Q_EMIT dropped(characterRect().topLeft() + (windowSystemPlacesWindows() ? moved : QPoint()));
     else
         Q_EMIT clicked();
 }

@@ -68,11 +68,23 @@ public:
     {
         m_windowInUse = std::move(windowInUse);
     }
+    // Where the window system places every window (Wayland), the character's window is a popup of
+    // `host`, the child's window on view: it opens where it is placed relative to that window,
+    // stays above it, never takes the keyboard, and leaves the screen with it (hidden, minimised).
+    // Given another window, it opens again beside that one. Elsewhere it stands on its own, and
+    // this does nothing.
+    void standBeside(QWidget *host);
+    // The window it is a popup of, while that window is there (Wayland).
+    QWidget *host() const { return m_host; }
 
     // Out of sight while the child's windows are not on view; on stage all the same, so that it
     // comes back as it was.
     void setAway(bool away);
     bool isAway() const { return m_away; }
+
+    // (Its own popups, the balloon, close before it: a window system that places every window
+    // allows closing only the topmost popup.)
+    void setVisible(bool visible) override;
 
 Q_SIGNALS:
     void characterMoved();
@@ -112,11 +124,15 @@ private:
     QPoint gestureOffset() const;
     // -1 when the window in use lies left of the character, 1 right of it, 0 when there is none.
     int sideOfWindowInUse() const;
+    // Opens the window again where it now is, its popups (the balloon) with it: the window system
+    // places a popup when it opens and moves no open one (Wayland).
+    void reopen();
 
     std::shared_ptr<const CharacterFile> m_file;
     const CharacterArt *m_art = nullptr;
     CharacterPicture m_picture;
 
+    QPointer<QWidget> m_host;
     QSize m_balloonRoom{ 0, 0 };
     bool m_onStage = false;
     bool m_away = false;

@@ -47,6 +47,14 @@ QPoint placeDragged(const StageLayout &layout, QSize character, QPoint dropped)
     return keepWithin(layout.area, character, dropped);
 }
 
+QPoint placeTouching(const QRect &frame, QSize size, QPoint origin, QPoint at)
+{
+    if (frame.isEmpty() || size.isEmpty())
+        return at;
+    return { qBound(frame.left() - size.width() + 1 + origin.x(), at.x(), frame.right() + origin.x()),
+             qBound(frame.top() - size.height() + 1 + origin.y(), at.y(), frame.bottom() + origin.y()) };
+}
+
 QPoint placeCharacter(const StageLayout &layout, QSize character, QPoint request)
 {
     const QRect &area = layout.area;

@@ -36,6 +36,13 @@ QPoint placeCharacter(const StageLayout &layout, QSize character, QPoint request
 // changed, a monitor went away).
 QPoint placeDragged(const StageLayout &layout, QSize character, QPoint dropped);
 
+// Where the character's window is a popup of the child's window (Wayland), it must touch that
+// window's frame (mutter dismisses a popup that neither overlaps nor touches its window): the art's
+// place `at`, moved the least so that the character's window, of `size` with the art at `origin`
+// in it, overlaps `frame` by a pixel at least. The art itself may still stand clear of the frame:
+// the window's see-through room around it makes the overlap.
+QPoint placeTouching(const QRect &frame, QSize size, QPoint origin, QPoint at);
+
 enum class BalloonSide { Above, Left, Right, Below };
 
 struct BalloonPlace

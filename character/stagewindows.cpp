@@ -107,6 +107,11 @@ void StageWindows::show(quint64 owner, std::shared_ptr<const CharacterFile> file
     if (!position)
         position = defaultPosition;
     if (!m_window->isOnStage()) {
+        // (Where it can only be a popup of the child's window, not before that window is on view.)
+        if (!standBesideWindowOnView()) {
+            m_window->setAway(true);
+            m_balloon->setAway(true);
+        }
         place();
         m_window->appear();
     } else if (!m_window->isAway()) {
@@ -270,31 +275,60 @@ bool StageWindows::screensAway() const
     return true;
 }
 
+bool StageWindows::standBesideWindowOnView()
+{
+    if (!windowSystemPlacesWindows())
+        return true;
+    QWidget *w = windowOnView();
+    if (!w || !w->isVisible() || w->isMinimized())
+        return false;
+    if (w != m_window->host()) {
+        disconnect(hostGoing);
+        w->winId();
+        // A popup goes with its window: out of sight before the window leaves the screen (its
+        // popups closed first, the balloon before the character, as the window system requires),
+        // to open again beside the next window on view.
+        hostGoing = connect(w->windowHandle(), &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible) {
+                m_balloon->setAway(true);
+                m_window->setAway(true);
+                viewTimer.start(0);
+            }
+        });
+    }
+    m_window->standBeside(w);
+    return true;
+}
+
+// Under Wayland the character is a popup of the window on view, placed relative to that window:
+// the program does not know where the compositor put the window on the screen, and Qt counts every
+// window's place from its own top-left corner. There the rules work in the window's own pixels,
+// on a screen taken to hold the window in its middle (where compositors put a new window); where
+// the compositor finds the place off the screen, it moves the popup onto it, over the window if
+// it must.
 StageLayout StageWindows::layout() const
 {
     StageLayout l;
-    // Where the compositor places every window (Wayland), the program knows neither where the
-    // child's window nor where the character really stands: the balloon goes above the head, and
-    // the character nowhere it was not asked to.
-    if (windowSystemPlacesWindows()) {
-        l.area = QRect(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21);
-        return l;
-    }
     QScreen *screen = nullptr;
+    const bool relative = windowSystemPlacesWindows();
     if (QWidget *w = windowOnView()) {
         screen = w->screen();
         QRect frame = w->frameGeometry();
         // Not framed yet (not shown yet): as large as the window manager made the frames so far.
         if (frame == w->geometry())
             frame = frame.marginsAdded(frameMargins);
-        l.window = frame;
-        l.controls = controlsOf(w);
+        const QPoint shift = relative ? -w->geometry().topLeft() : QPoint();
+        l.window = frame.translated(shift);
+        for (const QRect &c : controlsOf(w))
+            l.controls.append(c.translated(shift));
     }
     if (!screen && m_window && m_window->art())
         screen = QGuiApplication::screenAt(m_window->characterRect().center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     l.area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    if (relative && !l.window.isEmpty())
+        l.area.moveCenter(l.window.center());
     return l;
 }
 
@@ -316,6 +350,11 @@ void StageWindows::updateView()
     if (screensAway()) {
         if (!m_window->isAway() && !awayTimer.isActive())
             awayTimer.start();
+    } else if (!standBesideWindowOnView()) {
+        // A popup cannot stay without its window (Wayland).
+        awayTimer.stop();
+        m_window->setAway(true);
+        m_balloon->setAway(true);
     } else {
         awayTimer.stop();
         m_window->setAway(false);
@@ -331,8 +370,13 @@ void StageWindows::place()
     if (!m_window || !m_window->art() || !position)
         return;
     const StageLayout l = layout();
-    const QSize size = m_window->art()->size;
-    const QPoint at = dragged ? placeDragged(l, size, *position) : placeCharacter(l, size, *position);
+    const QMargins room = balloonRoom();
+    const QSize size = m_window->art()->size.grownBy(room);
+    const QPoint asked = *position - QPoint(room.left(), room.top());
+    const QPoint at = touching(l,
+                               (dragged ? placeDragged(l, size, asked) : placeCharacter(l, size, asked))
+                                       + QPoint(room.left(), room.top()),
+                               !dragged);
     if (at != placed) {
         placed = at;
         qCDebug(lcSpeech).noquote() << u"place: %1,%2"_s.arg(at.x()).arg(at.y());
@@ -341,16 +385,52 @@ void StageWindows::place()
     m_balloon->follow(m_window->characterRect(), l);
 }
 
+QPoint StageWindows::touching(const StageLayout &l, QPoint at, bool withinHeight) const
+{
+    if (!windowSystemPlacesWindows())
+        return at;
+    QPoint p = placeTouching(l.window, m_window->size(),
+                             m_window->characterRect().topLeft() - m_window->pos(), at);
+    // Beside the window, within its height: where the window is on the screen, so is the
+    // character (of the two sides, only the one the window stands at may be off the screen).
+    const QMargins room = balloonRoom();
+    const QSize art = m_window->art()->size;
+    const bool beside = p.x() - room.left() >= l.window.right()
+            || p.x() + art.width() + room.right() <= l.window.left();
+    const int top = l.window.top() + room.top();
+    const int bottom = l.window.bottom() + 1 - art.height();
+    if (withinHeight && beside && top <= bottom)
+        p.setY(qBound(top, p.y(), bottom));
+    return p;
+}
+
+QMargins StageWindows::balloonRoom() const
+{
+    const QSize room = m_window->balloonRoom();
+    const QSize art = m_window->art()->size;
+    if (room.isEmpty())
+        return {};
+    const int sides = qMax(0, room.width() - art.width());
+    return { sides / 2, room.height(), sides - sides / 2, 0 };
+}
+
 void StageWindows::dropped(QPoint topLeft)
 {
-    const QPoint at = placeDragged(layout(), m_window->art()->size, topLeft);
+    const StageLayout l = layout();
+    const QMargins room = balloonRoom();
+    const QPoint at = touching(l,
+                               placeDragged(l, m_window->art()->size.grownBy(room),
+                                            topLeft - QPoint(room.left(), room.top()))
+                                       + QPoint(room.left(), room.top()),
+                               false);
     position = at;
     dragged = true;
     if (at != placed) {
         placed = at;
         qCDebug(lcSpeech).noquote() << u"place: %1,%2"_s.arg(at.x()).arg(at.y());
     }
-    if (at != topLeft)
+    // (A popup, Wayland, is still where the drag began.)
+    if (at != m_window->characterRect().topLeft())
         m_window->moveCharacter(at);
 }
 

@@ -60,9 +60,18 @@ private:
     void bringForward(QWidget *w);
     QWidget *windowOnView() const;
     bool screensAway() const;
+    // Under Wayland, makes the character a popup of the window on view; false when none is on
+    // view, to stand beside. Elsewhere always true.
+    bool standBesideWindowOnView();
     void updateView();
     void place();
     void dropped(QPoint topLeft);
+    // Under Wayland, the place `at` moved so that the character's window touches the window on
+    // view in `l` (and, `withinHeight`, beside it stays within its height); elsewhere `at` itself.
+    QPoint touching(const StageLayout &l, QPoint at, bool withinHeight) const;
+    // The room the character's window keeps around the art for the balloon (Wayland): the
+    // character stands where the art and that room stay clear of the window on view.
+    QMargins balloonRoom() const;
 
     const bool makeWindow;
     std::function<void()> clicked;
@@ -88,6 +97,7 @@ private:
     std::unique_ptr<CharacterWindow> m_window;
     std::unique_ptr<Balloon> m_balloon;
     QPointer<QWindow> lastFocusWindow;
+    QMetaObject::Connection hostGoing; // the window the character is a popup of leaves (Wayland)
 };
 
 } // namespace speech

@@ -114,9 +114,12 @@ bool windowSystemPlacesWindows()
 
 Qt::WindowFlags stageWindowFlagsHere()
 {
-    if (!windowSystemIsX11())
-        return stageWindowFlags;
-    return (stageWindowFlags & ~Qt::WindowFlags(Qt::WindowType_Mask)) | Qt::Window;
+    const Qt::WindowFlags others = stageWindowFlags & ~Qt::WindowFlags(Qt::WindowType_Mask);
+    if (windowSystemIsX11())
+        return others | Qt::Window;
+    if (windowSystemPlacesWindows())
+        return others | Qt::ToolTip;
+    return stageWindowFlags;
 }
 
 void raiseStageWindow(QWidget *window)

@@ -16,7 +16,8 @@ namespace speech {
 // to their outline there; the offscreen platform of the tests does neither.
 bool windowSystemIsX11();
 // The window system places top-level windows itself and lets no program move them: Wayland. There
-// the character stands where the compositor put it, and the balloon is a popup of its window.
+// the character's window is a popup of the child's window on view (see standBeside), and the
+// balloon a popup of the character's.
 bool windowSystemPlacesWindows();
 // The window system takes a window's mask as its shape for the pointer too (X11: the bounding
 // shape; Wayland: the input region), so that clicks off the outline go to what lies below.
@@ -43,7 +44,12 @@ inline constexpr Qt::WindowFlags stageWindowFlags = Qt::Tool | Qt::FramelessWind
 // The flags as this window system takes them. On X11 the windows are of the plain kind: there Qt
 // makes a tool window without a parent transient for its hidden leader window (WM_TRANSIENT_FOR),
 // which is no window a manager knows: mutter complains of it, and marco's compositor then draws
-// the character only where it repaints while a modal box is open.
+// the character only where it repaints while a modal box is open. Under Wayland they are popups
+// (Qt::ToolTip with a transient parent: an xdg_popup without a grab). A top-level window of its
+// own there would be a window like any other to the compositor, which has no "never focus": weston
+// hands it the keyboard whenever a window closes (the name box), and mutter stacks it below the
+// child's window once that is clicked. A popup never takes the keyboard, and stays above the
+// window it belongs to, where that window is placed, and with it when it is minimised.
 Qt::WindowFlags stageWindowFlagsHere();
 
 } // namespace speech

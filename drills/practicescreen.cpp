@@ -13,6 +13,7 @@
 #include "drills/submitkeys.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QIcon>
 #include <QInputDialog>
@@ -250,10 +251,70 @@ void PracticeScreen::loadSequence()
     NewProblem();
 }
 
+namespace {
+
+// Handles events until `window` is on the screen (exposed), for a second at most: a window that
+// never comes on view holds nothing up. Meanwhile the child's clicks and keys go nowhere, as they
+// would with the box already open over the window.
+void waitUntilExposed(QWidget *window)
+{
+    QWindow *handle = window ? window->windowHandle() : nullptr;
+    if (!handle || handle->isExposed())
+        return;
+    class ExposeWatch final : public QObject
+    {
+    public:
+        ExposeWatch(QWindow *handle, QEventLoop &loop) : m_handle(handle), m_loop(loop)
+        {
+            qApp->installEventFilter(this);
+        }
+        ~ExposeWatch() override { qApp->removeEventFilter(this); }
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            switch (event->type()) {
+            case QEvent::Expose:
+                if (watched == m_handle && m_handle->isExposed())
+                    m_loop.quit();
+                return false;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::Wheel:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd: return true;
+            default: return false;
+            }
+        }
+
+    private:
+        QWindow *m_handle;
+        QEventLoop &m_loop;
+    };
+    QEventLoop loop;
+    const ExposeWatch watch(handle, loop);
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    QObject::connect(handle, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
 // The name is asked aloud while the box is open, and kept exactly as typed.
 void PracticeScreen::welcome()
 {
     speak(u"Qual o seu nome?"_s);
+    // The box opens once the screen's window is on the screen: a Wayland compositor (mutter)
+    // gives the keyboard to whichever window it shows last, and the screen's window, the larger,
+    // could come after the box, which would then take no key.
+    const quint64 load = loadCount();
+    waitUntilExposed(window());
+    if (!isLoaded() || loadCount() != load || programEnding())
+        return;
     // QInputDialog::getText's box, built here so that a long paste into it is kept as quick as
     // one into the answer box. The box goes with the window if the window goes while it is open.
     QPointer<QInputDialog> box = new QInputDialog(window());

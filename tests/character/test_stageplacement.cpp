@@ -227,6 +227,35 @@ private Q_SLOTS:
         QVERIFY2((tip - speech::balloonTarget(c, side)).manhattanLength() <= 2 * tail,
                  describe(tip).constData());
     }
+
+    // A popup of the child's window (Wayland) is pulled in until its window overlaps the frame,
+    // and left alone where it already does: the art keeps clear of the frame, the window's room
+    // around it does the touching.
+    void touching_data()
+    {
+        QTest::addColumn<QPoint>("asked");
+        QTest::addColumn<QPoint>("expected");
+
+        // The frame of the addition window at (148, 63), 316 x 310; the character's window is
+        // 178 x 178 with the art at (14, 14) in it.
+        QTest::newRow("beside, clear of the frame: stays") << QPoint(470, 200) << QPoint(470, 200);
+        QTest::newRow("far right: pulled in") << QPoint(900, 200) << QPoint(477, 200);
+        QTest::newRow("far left and above: pulled in") << QPoint(-400, -400) << QPoint(-15, -100);
+        QTest::newRow("below: pulled up") << QPoint(200, 800) << QPoint(200, 386);
+        QTest::newRow("over the frame: stays") << QPoint(200, 100) << QPoint(200, 100);
+    }
+    void touching()
+    {
+        QFETCH(QPoint, asked);
+        QFETCH(QPoint, expected);
+
+        const QRect frame(148, 63, 316, 310);
+        const QSize window(178, 178);
+        const QPoint origin(14, 14);
+        const QPoint at = speech::placeTouching(frame, window, origin, asked);
+        QCOMPARE(at, expected);
+        QVERIFY(QRect(at - origin, window).intersects(frame));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStagePlacement)

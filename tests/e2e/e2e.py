@@ -130,27 +130,41 @@ class CheckFailed(Exception):
     pass
 
 
-class Session:
+class Run:
+    """What every session keeps: its failed checks, and its numbered screenshots."""
+
     def __init__(self, args, desktop, program, artefacts):
         self.args, self.desktop, self.program, self.artefacts = args, desktop, program, artefacts
-        self.checks = args.checks
-        self.expected = []  # the texts that must be asked for (speak requests), in order
         self.failures = []
-        self.notes = []     # what a check not in self.checks would have reported
         self.shots = 0
-        self.recording = None
         self.proc = None
         self.log = None
-        self.app = None
-        self.hints_checked = set()  # the screens whose window hints have been read
-
-    # -- helpers ---------------------------------------------------------------------------
 
     def check(self, ok, message):
         if not ok:
             self.failures.append(message)
             print("FAIL:", message, flush=True)
         return ok
+
+    def shot(self, label):
+        self.shots += 1
+        path = os.path.join(self.artefacts, f"{self.shots:02d}-{label}.png")
+        self.desktop.screenshot(path)
+        print("screenshot:", path, flush=True)
+        return path
+
+
+class Session(Run):
+    def __init__(self, args, desktop, program, artefacts):
+        super().__init__(args, desktop, program, artefacts)
+        self.checks = args.checks
+        self.expected = []  # the texts that must be asked for (speak requests), in order
+        self.notes = []     # what a check not in self.checks would have reported
+        self.recording = None
+        self.app = None
+        self.hints_checked = set()  # the screens whose window hints have been read
+
+    # -- helpers ---------------------------------------------------------------------------
 
     def expect(self, feature, ok, message):
         """A check of one behaviour in CHECKS: a failure when that check counts, else a note."""
@@ -160,13 +174,6 @@ class Session:
             self.notes.append(f"[{feature}] {message}")
             print(f"note [{feature}, not counted]:", message, flush=True)
         return ok
-
-    def shot(self, label):
-        self.shots += 1
-        path = os.path.join(self.artefacts, f"{self.shots:02d}-{label}.png")
-        self.desktop.screenshot(path)
-        print("screenshot:", path, flush=True)
-        return path
 
     def spoken(self):
         """The texts of every speak request so far, with the time each was logged."""
@@ -1097,6 +1104,35 @@ def install(build, destdir, prefix, bindir):
     return program
 
 
+def play(args, desktop, scratch, make_session):
+    """Installs the build under `scratch`, starts `desktop`, and runs the session that
+    `make_session(program)` makes; a failed check or a bounded wait that ran out is recorded with
+    a screenshot. The desktop is stopped, and its logs kept in the artefacts, on every way out.
+    Returns the session, or None when it never began."""
+    session = None
+    try:
+        program = install(args.build, os.path.join(scratch, "root"), args.prefix, args.bindir)
+        desktop.start()
+        session = make_session(program)
+        session.run()
+    except (CheckFailed, Timeout, headless.ServerFailed) as e:
+        print("FAIL:", e, flush=True)
+        if session is not None:
+            session.failures.append(str(e))
+            try:
+                session.shot("failure")
+            except Exception:
+                pass
+    finally:
+        signal.alarm(0)
+        survivors = desktop.stop()
+        if survivors and session is not None:
+            session.check(False, "still running after the run: " + ", ".join(survivors))
+        desktop.keep_logs(args.artifacts)
+        shutil.rmtree(scratch, ignore_errors=True)
+    return session
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
@@ -1145,34 +1181,18 @@ def main():
     desktop = headless.Desktop(os.path.join(scratch, "desktop"), sound=args.sound, wm=args.wm,
                                framebuffer=True)
     os.makedirs(desktop.root)
-    session = None
-    try:
-        program = install(args.build, os.path.join(scratch, "root"), args.prefix, args.bindir)
-        desktop.start()
+
+    def make_session(program):
         # pyatspi finds the accessibility bus through this process's environment.
         os.environ.update(desktop.environment())
-        session = Session(args, desktop, program, args.artifacts)
-        session.run()
-    except (CheckFailed, Timeout, headless.ServerFailed) as e:
-        print("FAIL:", e, flush=True)
-        if session is not None:
-            session.failures.append(str(e))
-            try:
-                session.shot("failure")
-            except Exception:
-                pass
-        else:
-            return 1
+        return Session(args, desktop, program, args.artifacts)
+    try:
+        session = play(args, desktop, scratch, make_session)
     except Exception:
         traceback.print_exc()
         return 1
-    finally:
-        signal.alarm(0)
-        survivors = desktop.stop()
-        if survivors and session is not None:
-            session.check(False, "still running after the run: " + ", ".join(survivors))
-        desktop.keep_logs(args.artifacts)
-        shutil.rmtree(scratch, ignore_errors=True)
+    if session is None:
+        return 1
 
     print(f"artefacts: {args.artifacts}")
     print("checks counted: " + (", ".join(sorted(args.checks)) or "none of " + ", ".join(CHECKS)))

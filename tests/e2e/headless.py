@@ -18,6 +18,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import threading
@@ -36,6 +37,12 @@ REQUIRED_TOOLS = {
     # MATE's window manager reads its settings from MATE's schemas (mate-settings-daemon-common).
     "marco": ["marco", "xprop", "/usr/share/glib-2.0/schemas/org.mate.SettingsDaemon.plugins.gschema.xml"],
     "mutter": ["mutter", "xprop"],
+    # Wayland compositors, each in a window of the X server (which takes the keys and shows what
+    # they draw), and Qt's Wayland platform plugin (qt6-wayland).
+    "weston": ["weston", "/usr/lib/x86_64-linux-gnu/libweston-10/x11-backend.so",
+               "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"],
+    "mutter-wayland": ["mutter",
+                       "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"],
     "framebuffer": ["convert"],
 }
 
@@ -48,7 +55,14 @@ WINDOW_MANAGERS = {
     "xfwm4": ["xfwm4"],
     "marco": ["marco"],
     "mutter": ["mutter"],
+    "weston": ["weston"],
+    "mutter-wayland": ["mutter-wayland"],
 }
+
+# The desktops that are Wayland compositors: the program runs there as a Wayland client
+# (QT_QPA_PLATFORM=wayland, WAYLAND_DISPLAY), the compositor being a window as large as the X
+# server's screen, at its top-left corner: the X server's pixels are the compositor's.
+WAYLAND_COMPOSITORS = {"weston", "mutter-wayland"}
 
 # Window managers that keep a minimised window mapped (viewable, but with WM_STATE Iconic): mutter,
 # as a compositing manager, hides it by not drawing it.
@@ -286,6 +300,10 @@ class Desktop:
             self._start_marco()
         if "mutter" in WINDOW_MANAGERS[self.wm]:
             self._start_mutter()
+        if "weston" in WINDOW_MANAGERS[self.wm]:
+            self._start_weston()
+        if "mutter-wayland" in WINDOW_MANAGERS[self.wm]:
+            self._start_mutter_wayland()
         if self.a11y:
             self._start_a11y()
         if self.sound and sound_server() == "pipewire":
@@ -342,6 +360,47 @@ class Desktop:
         # GNOME's window manager on X11 (GNOME on Xorg, and GNOME Flashback).
         proc = self.spawn("mutter", ["mutter", "--x11", "--replace", "--sm-disable"])
         self._wait_for_window_manager("mutter", proc)
+
+    def _wait_for_compositor(self, name, proc):
+        """Waits until the compositor's socket takes a connection."""
+        path = os.path.join(self.root, "runtime", self.env["WAYLAND_DISPLAY"])
+
+        def listening():
+            if proc.poll() is not None:
+                raise RuntimeError(f"{name} ended with status {proc.returncode}")
+            probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            try:
+                probe.connect(path)
+                return True
+            except OSError:
+                return False
+            finally:
+                probe.close()
+        wait_until(listening, 20, f"{name} to listen", interval=0.1)
+
+    def _screen_size(self):
+        width, height = self.screen.split("x")[:2]
+        return int(width), int(height)
+
+    def _start_weston(self):
+        # Weston, the reference compositor, drawing with pixman into a window of the X server and
+        # taking its keys and pointer from there; no idle screen lock.
+        width, height = self._screen_size()
+        self.env["WAYLAND_DISPLAY"] = "wayland-bolachim"
+        proc = self.spawn("weston", ["weston", "--backend=x11-backend.so", "--use-pixman",
+                                     f"--width={width}", f"--height={height}", "--idle-time=0",
+                                     "--no-config", "--socket=" + self.env["WAYLAND_DISPLAY"]])
+        self._wait_for_compositor("weston", proc)
+
+    def _start_mutter_wayland(self):
+        # GNOME's compositor, nested in a window of the X server, with no XWayland.
+        width, height = self._screen_size()
+        self.env["WAYLAND_DISPLAY"] = "wayland-bolachim"
+        proc = self.spawn("mutter-wayland", [
+            "mutter", "--nested", "--wayland", "--no-x11",
+            "--wayland-display=" + self.env["WAYLAND_DISPLAY"]],
+            env=self.environment({"MUTTER_DEBUG_DUMMY_MODE_SPECS": f"{width}x{height}"}))
+        self._wait_for_compositor("mutter", proc)
 
     def window_manager_complaints(self):
         """What the window manager's log says against a window's hints or properties."""
