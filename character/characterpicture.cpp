@@ -50,6 +50,11 @@ QRect visiblePart(const QImage &image)
 
 } // namespace
 
+bool isDrawableLayer(const QByteArray &svg)
+{
+    return QSvgRenderer(svg).isValid();
+}
+
 void CharacterPicture::render(const CharacterArt &art, qreal ratio)
 {
     if (ratio == m_ratio)
