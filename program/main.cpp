@@ -10,6 +10,7 @@
 #include "screens/screens.h"
 #include "startup/commandline.h"
 #include "startup/desktopcheck.h"
+#include "startup/singlestart.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -101,6 +102,11 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = checkScreenDepth())
         return *status;
     describeApplication();
+    // Started again while it runs for this user on this display (a double click on the menu
+    // entry): the running program comes forward, and this start ends here.
+    const StartPlace startPlace = claimStartPlace();
+    if (startPlace.exitStatus)
+        return *startPlace.exitStatus;
     QTranslator qtTranslator;
     installQtTranslation(qtTranslator);
 
@@ -115,6 +121,9 @@ int main(int argc, char *argv[])
     Screens screens;
     addPracticeScreens(screens, stage);
     addCalculatorScreen(screens, stage);
+    if (startPlace.place)
+        QObject::connect(startPlace.place.get(), &SingleStart::comeForwardAsked, &screens,
+                         &Screens::bringForward);
 
     QTimer::singleShot(0, &screens, [&screens] { screens.show(QStringLiteral("frmSomar")); });
     // Once the first window is built, the font database is there to ask (asking earlier would
