@@ -69,8 +69,9 @@ bool SingleStart::claim()
             return true;
         }
         if (m_lock.error() != QLockFile::LockFailedError) {
-            qCWarning(lcScreens).noquote() << "single start: the lock" << m_lock.fileName()
-                                           << "cannot be taken; running anyway";
+            qCWarning(lcScreens).noquote()
+                    << "single start: the lock" << jsonString(m_lock.fileName())
+                    << "cannot be taken; running anyway";
             return true;
         }
         if (askRunningToComeForward())
@@ -106,8 +107,8 @@ void SingleStart::listen()
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     m_server->setMaxPendingConnections(4);
     if (!m_server->listen(m_socketPath)) {
-        qCWarning(lcScreens).noquote() << "single start: cannot listen on" << m_socketPath << ":"
-                                       << m_server->errorString();
+        qCWarning(lcScreens).noquote() << "single start: cannot listen on" << jsonString(m_socketPath)
+                                       << jsonString(m_server->errorString());
         m_server.reset();
         return;
     }
