@@ -89,6 +89,13 @@ speech::StageOptions stageOptions()
 
 int main(int argc, char *argv[])
 {
+    // A block of 64 KiB or more (a sentence's sound, a window's picture) is mapped for itself and
+    // given back when freed. By default the C library raises that bound to the largest block
+    // freed so far (up to 32 MiB), so that later sentences' sound was carved out of the threads'
+    // heaps and left them larger for good: about 1.6 MB more after ten minutes at the calculator
+    // and the practice screens.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+
     // --help and --version are answered before anything opens a display or a sound server.
     if (const std::optional<int> status = answerCommandLine(argc, argv))
         return *status;
