@@ -75,6 +75,11 @@ QRect toArt(const QRect &device, qreal ratio)
 
 } // namespace
 
+bool isDrawableLayer(const QByteArray &svg)
+{
+    return QSvgRenderer(svg).isValid();
+}
+
 void CharacterPicture::render(const CharacterArt &art, qreal ratio)
 {
     if (ratio == m_ratio)

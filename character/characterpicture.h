@@ -17,6 +17,11 @@ class QPainter;
 
 namespace speech {
 
+// Whether Qt SVG takes `svg` as a drawing it can render (the character file's check of every
+// layer, characterfile.h): what it gives up on (groups nested thousands deep, for one) would leave
+// the character without its body.
+bool isDrawableLayer(const QByteArray &svg);
+
 class CharacterPicture
 {
 public:

@@ -6,6 +6,7 @@
 #include "character/stage.h"
 
 #include "character/balloon.h"
+#include "character/characterpicture.h"
 #include "character/characterwindow.h"
 #include "character/speakingdisplay.h"
 #include "character/stagediagnostics.h"
@@ -157,7 +158,7 @@ bool Stage::load(quint64 owner, const QString &characterId, const QString &loadK
     }
     std::shared_ptr<const CharacterFile> file = d->files.value(where.path);
     if (!file) {
-        CharacterFileResult read = readCharacterFile(where.path);
+        CharacterFileResult read = readCharacterFile(where.path, isDrawableLayer);
         if (!read.ok()) {
             d->fail({ where.path, characterId, read.error });
             return false;

@@ -70,6 +70,11 @@ std::optional<QString> outsideUrl(QStringView text)
     return std::nullopt;
 }
 
+QString notSvg(const QString &where)
+{
+    return u"a parte “%1” do desenho não é um SVG válido"_s.arg(where);
+}
+
 // What stops `svg` from being a layer: not a whole SVG document (well-formed XML whose root is
 // <svg>), or a reference to anything outside it. A layer is drawn from its own text alone: links
 // ("href", "xlink:href"), url(…) and style-sheet imports may name only a "#name" inside it, and a
@@ -80,9 +85,6 @@ QString svgProblem(const QByteArray &svg, const QString &where)
     const auto outside = [&where](QStringView reference) {
         return u"a parte “%1” do desenho usa algo de fora do arquivo de personagem (“%2”): "
                u"o desenho deve estar todo nele"_s.arg(where, shownReference(reference));
-    };
-    const auto invalid = [&where] {
-        return u"a parte “%1” do desenho não é um SVG válido"_s.arg(where);
     };
     QXmlStreamReader xml(svg);
     bool root = true;
@@ -95,7 +97,7 @@ QString svgProblem(const QByteArray &svg, const QString &where)
             return outside(u"<?"_s + xml.processingInstructionTarget().toString());
         case QXmlStreamReader::StartElement: {
             if (root && xml.name() != u"svg")
-                return invalid();
+                return notSvg(where);
             root = false;
             inStyle = xml.name() == u"style";
             // A picture's link names a file to Qt SVG even when it starts with '#'.
@@ -120,12 +122,28 @@ QString svgProblem(const QByteArray &svg, const QString &where)
         default: break;
         }
     }
-    return xml.hasError() || root ? invalid() : QString();
+    return xml.hasError() || root ? notSvg(where) : QString();
 }
 
-// An SVG layer: a string holding a whole SVG document.
-QByteArray svgLayer(const QJsonObject &object, const QString &key, const QString &where,
-                    bool required, QString &error)
+// Reading a file's characters, with what decides that a layer can be drawn.
+struct Reader
+{
+    const LayerCheck &drawable;
+
+    QByteArray svgLayer(const QJsonObject &object, const QString &key, const QString &where,
+                        bool required, QString &error) const;
+    bool readLooks(const QJsonObject &eyes, const QString &prefix, CharacterArt &art,
+                   QString &error) const;
+    bool readPoses(const QJsonObject &poses, const QString &prefix, CharacterArt &art,
+                   QString &error) const;
+    bool readGestureArt(const QJsonObject &c, const QString &prefix, CharacterArt &art,
+                        QString &error) const;
+    bool readCharacter(const QJsonObject &c, CharacterArt &art, QString &error) const;
+};
+
+// An SVG layer: a string holding a whole SVG document that the renderer takes.
+QByteArray Reader::svgLayer(const QJsonObject &object, const QString &key, const QString &where,
+                            bool required, QString &error) const
 {
     const QJsonValue value = object.value(key);
     if (value.isUndefined() && !required)
@@ -136,25 +154,33 @@ QByteArray svgLayer(const QJsonObject &object, const QString &key, const QString
     }
     QByteArray svg = value.toString().toUtf8();
     error = svgProblem(svg, where);
+    if (error.isEmpty() && drawable && !drawable(svg))
+        error = notSvg(where);
     if (!error.isEmpty())
         return {};
     return svg;
 }
 
-int voiceSetting(const QJsonObject &voice, const QString &key, int max, const QString &id, QString &error)
+// A voice setting, `min` to `max`: what the voice really does. (Its rate is 80 to 450 words a
+// minute: espeak-ng speaks any slower rate at 80.)
+int voiceSetting(const QJsonObject &voice, const QString &key, int min, int max, const QString &id,
+                 QString &error)
 {
     const QJsonValue v = voice.value(key);
     if (v.isUndefined())
         return 0;
     const int n = v.toInt(-1);
-    if (!v.isDouble() || n < 1 || n > max)
-        error = u"o valor “voice.%1” do personagem “%2” não é um número entre 1 e %3"_s.arg(key, id).arg(
-                max);
+    if (!v.isDouble() || n < min || n > max)
+        error = u"o valor “voice.%1” do personagem “%2” não é um número entre %3 e %4"_s
+                        .arg(key, id)
+                        .arg(min)
+                        .arg(max);
     return n;
 }
 
 // The eyes' layers beside "open", "half" and "closed": looks that gestures name.
-bool readLooks(const QJsonObject &eyes, const QString &prefix, CharacterArt &art, QString &error)
+bool Reader::readLooks(const QJsonObject &eyes, const QString &prefix, CharacterArt &art,
+                       QString &error) const
 {
     for (auto it = eyes.constBegin(); it != eyes.constEnd(); ++it) {
         if (it.key() == "open"_L1 || it.key() == "half"_L1 || it.key() == "closed"_L1)
@@ -167,7 +193,8 @@ bool readLooks(const QJsonObject &eyes, const QString &prefix, CharacterArt &art
     return true;
 }
 
-bool readPoses(const QJsonObject &poses, const QString &prefix, CharacterArt &art, QString &error)
+bool Reader::readPoses(const QJsonObject &poses, const QString &prefix, CharacterArt &art,
+                       QString &error) const
 {
     for (auto it = poses.constBegin(); it != poses.constEnd(); ++it) {
         art.poses.insert(it.key(),
@@ -228,14 +255,15 @@ bool readGestures(const QJsonObject &gestures, const QString &prefix, CharacterA
 }
 
 // The optional parts for the gestures: poses, looks and the gestures themselves.
-bool readGestureArt(const QJsonObject &c, const QString &prefix, CharacterArt &art, QString &error)
+bool Reader::readGestureArt(const QJsonObject &c, const QString &prefix, CharacterArt &art,
+                            QString &error) const
 {
     return readLooks(c.value("eyes"_L1).toObject(), prefix, art, error)
             && readPoses(c.value("poses"_L1).toObject(), prefix, art, error)
             && readGestures(c.value("gestures"_L1).toObject(), prefix, art, error);
 }
 
-bool readCharacter(const QJsonObject &c, CharacterArt &art, QString &error)
+bool Reader::readCharacter(const QJsonObject &c, CharacterArt &art, QString &error) const
 {
     art.id = c.value("id"_L1).toString();
     if (art.id.isEmpty()) {
@@ -251,9 +279,9 @@ bool readCharacter(const QJsonObject &c, CharacterArt &art, QString &error)
     art.size = QSize(w, h);
 
     const QJsonObject voice = c.value("voice"_L1).toObject();
-    art.voice.rate = voiceSetting(voice, u"rate"_s, 450, art.id, error);
-    art.voice.pitch = voiceSetting(voice, u"pitch"_s, 100, art.id, error);
-    art.voice.range = voiceSetting(voice, u"range"_s, 100, art.id, error);
+    art.voice.rate = voiceSetting(voice, u"rate"_s, 80, 450, art.id, error);
+    art.voice.pitch = voiceSetting(voice, u"pitch"_s, 1, 100, art.id, error);
+    art.voice.range = voiceSetting(voice, u"range"_s, 1, 100, art.id, error);
     if (!error.isEmpty())
         return false;
 
@@ -294,7 +322,7 @@ const CharacterArt *CharacterFile::find(const QString &id) const
     return nullptr;
 }
 
-CharacterFileResult parseCharacterFile(const QByteArray &data)
+CharacterFileResult parseCharacterFile(const QByteArray &data, const LayerCheck &drawable)
 {
     CharacterFileResult result;
     QJsonParseError parseError;
@@ -321,7 +349,7 @@ CharacterFileResult parseCharacterFile(const QByteArray &data)
     }
     for (const auto &v : characters) {
         CharacterArt art;
-        if (!readCharacter(v.toObject(), art, result.error)) {
+        if (!Reader{ drawable }.readCharacter(v.toObject(), art, result.error)) {
             result.file.characters.clear();
             return result;
         }
@@ -335,13 +363,13 @@ CharacterFileResult parseCharacterFile(const QByteArray &data)
     return result;
 }
 
-CharacterFileResult readCharacterFile(const QString &path)
+CharacterFileResult readCharacterFile(const QString &path, const LayerCheck &drawable)
 {
     // A character file is a few kilobytes (ours: 8 kB); anything far bigger is not one.
     constexpr qint64 maxSize = 16 * 1024 * 1024;
     DataFile file = readDataFile(path, maxSize);
     if (file.ok())
-        return parseCharacterFile(file.data);
+        return parseCharacterFile(file.data, drawable);
     CharacterFileResult result;
     switch (file.fault) {
     case DataFile::None: break;

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 
 namespace speech {
 
@@ -96,8 +97,14 @@ struct CharacterFileResult
     bool ok() const { return error.isEmpty(); }
 };
 
-CharacterFileResult parseCharacterFile(const QByteArray &data);
-CharacterFileResult readCharacterFile(const QString &path);
+// Whether the renderer that draws the art takes a layer: the one judge of what it can draw (Qt
+// SVG, which this library does not link, gives up on some documents it reads, such as groups
+// nested thousands deep). A layer it does not take is refused like one that is no SVG at all;
+// without a check, only what this library sees itself is refused.
+using LayerCheck = std::function<bool(const QByteArray &svg)>;
+
+CharacterFileResult parseCharacterFile(const QByteArray &data, const LayerCheck &drawable = {});
+CharacterFileResult readCharacterFile(const QString &path, const LayerCheck &drawable = {});
 
 // Where a load key was found, and everywhere it was looked for.
 struct LoadKeyResolution

@@ -29,7 +29,7 @@ set(BOLACHIM_LAYERS
                                    bolachim_desktop bolachim_core Qt6::Widgets Qt6::Svg
                                    Qt6::DBus PkgConfig::XCB"
     # Before the first window; the screens registry; the desktop.
-    "bolachim_startup            : bolachim_core Qt6::Widgets"
+    "bolachim_startup            : bolachim_core Qt6::Widgets Qt6::Network"
     "bolachim_screens            : bolachim_desktop bolachim_core Qt6::Widgets"
     "bolachim_desktop            : bolachim_core Qt6::Widgets"
     # The program's icon, built in as a resource.

@@ -10,6 +10,7 @@
 #include "screens/screens.h"
 #include "startup/commandline.h"
 #include "startup/desktopcheck.h"
+#include "startup/singlestart.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -88,6 +89,13 @@ speech::StageOptions stageOptions()
 
 int main(int argc, char *argv[])
 {
+    // A block of 64 KiB or more (a sentence's sound, a window's picture) is mapped for itself and
+    // given back when freed. By default the C library raises that bound to the largest block
+    // freed so far (up to 32 MiB), so that later sentences' sound was carved out of the threads'
+    // heaps and left them larger for good: about 1.6 MB more after ten minutes at the calculator
+    // and the practice screens.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+
     // --help and --version are answered before anything opens a display or a sound server.
     if (const std::optional<int> status = answerCommandLine(argc, argv))
         return *status;
@@ -101,6 +109,11 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = checkScreenDepth())
         return *status;
     describeApplication();
+    // Started again while it runs for this user on this display (a double click on the menu
+    // entry): the running program comes forward, and this start ends here.
+    const StartPlace startPlace = claimStartPlace();
+    if (startPlace.exitStatus)
+        return *startPlace.exitStatus;
     QTranslator qtTranslator;
     installQtTranslation(qtTranslator);
 
@@ -115,6 +128,9 @@ int main(int argc, char *argv[])
     Screens screens;
     addPracticeScreens(screens, stage);
     addCalculatorScreen(screens, stage);
+    if (startPlace.place)
+        QObject::connect(startPlace.place.get(), &SingleStart::comeForwardAsked, &screens,
+                         &Screens::bringForward);
 
     QTimer::singleShot(0, &screens, [&screens] { screens.show(QStringLiteral("frmSomar")); });
     // Once the first window is built, the font database is there to ask (asking earlier would

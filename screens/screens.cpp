@@ -303,6 +303,23 @@ bool Screens::anyVisible() const
     return false;
 }
 
+void Screens::bringForward()
+{
+    qCDebug(lcScreens) << "bring forward";
+    for (Screen *s : std::as_const(m_order)) {
+        if (!s->isVisible())
+            continue;
+        QWidget *w = s->window();
+        if (w->isMinimized())
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        s->activate();
+    }
+    if (QWidget *box = QApplication::activeModalWidget()) {
+        box->raise();
+        box->activateWindow();
+    }
+}
+
 // Closing the window of the only visible screen ends the program, even when other screens are
 // still loaded but hidden behind it: a child who closes the last window they can see expects the
 // program to be gone, not to keep running invisibly.

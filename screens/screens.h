@@ -61,6 +61,7 @@ protected:
 
 private:
     friend class FirstFrame;
+    friend class Screens; // bringForward()
     // Moves the window, where it would reach past the available area of its screen, so that it
     // lies within it (screenarea.h).
     void keepOnScreen();
@@ -92,6 +93,9 @@ public:
 
     // Whether a screen's window is on view.
     bool anyVisible() const;
+    // Brings the windows on view to the front, minimised ones back, and a box open over them on
+    // top, as when the program is started again while it runs.
+    void bringForward();
 
 Q_SIGNALS:
     // A screen's window was closed with its close box and it was unloaded.

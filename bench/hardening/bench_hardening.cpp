@@ -17,8 +17,9 @@
 //   bench_hardening calculator N            the same while N digits after a point are typed into
 //                                           the calculator and then each key is pressed on them
 //   bench_hardening memory ROUNDS           resident memory and heap in use (KiB) before and after
-//                                           ROUNDS rounds of every screen loaded and unloaded and
-//                                           a problem answered (after 100 rounds to warm up)
+//                                           ROUNDS rounds of every screen loaded and unloaded, a
+//                                           problem answered and a dozen calculator keys (after
+//                                           100 rounds to warm up)
 #include "tests/hardening/longrun.h"
 
 #include <QElapsedTimer>

@@ -163,6 +163,14 @@ private Q_SLOTS:
         c = goodCharacter(u"Snapper"_s);
         c[u"voice"_s] = QJsonObject{ { u"pitch"_s, 300 } };
         QTest::newRow("voice setting out of range") << bytes(goodFile({ c })) << u"voice.pitch"_s;
+        c = goodCharacter(u"Snapper"_s);
+        c[u"voice"_s] = QJsonObject{ { u"rate"_s, 79 } };
+        QTest::newRow("a rate slower than the voice speaks")
+                << bytes(goodFile({ c }))
+                << u"“voice.rate” do personagem “Snapper” não é um número entre 80 e 450"_s;
+        c[u"voice"_s] = QJsonObject{ { u"rate"_s, 451 } };
+        QTest::newRow("a rate faster than the voice speaks")
+                << bytes(goodFile({ c })) << u"voice.rate"_s;
         QTest::newRow("same id twice")
                 << bytes(goodFile({ goodCharacter(u"Snapper"_s), goodCharacter(u"Snapper"_s) }))
                 << u"duas vezes"_s;
@@ -324,6 +332,19 @@ private Q_SLOTS:
         QVERIFY2(r.ok(), qPrintable(r.error));
     }
 
+    // The voice's own limits are taken: the slowest and the fastest rate it speaks.
+    void voiceSettingsAtTheirLimits()
+    {
+        QJsonObject c = goodCharacter(u"Snapper"_s);
+        c[u"voice"_s] = QJsonObject{ { u"rate"_s, 80 }, { u"pitch"_s, 1 }, { u"range"_s, 100 } };
+        QJsonObject d = goodCharacter(u"Merlin"_s);
+        d[u"voice"_s] = QJsonObject{ { u"rate"_s, 450 } };
+        const speech::CharacterFileResult r = speech::parseCharacterFile(bytes(goodFile({ c, d })));
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(r.file.find(u"Snapper"_s)->voice.rate, 80);
+        QCOMPARE(r.file.find(u"Merlin"_s)->voice.rate, 450);
+    }
+
     void halfClosedEyesAreOptional()
     {
         const speech::CharacterFileResult r = speech::parseCharacterFile(bytes(goodFile()));
@@ -374,6 +395,22 @@ private Q_SLOTS:
                                         << u"Snapper"_s << u"@/Snapper.acs"_s << u"JSON"_s;
         QTest::newRow("unknown id") << u"Snapper.acs"_s << bytes(goodFile()) << u"Snapper.acs"_s
                                     << u"Merlin"_s << u"@/Snapper.acs"_s << u"não contém"_s;
+        // Well-formed, but more than Qt SVG reads: the character would have no body.
+        const QString tooDeep = u"<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"_s
+                + u"<g>"_s.repeated(10'000) + u"<circle cx=\"5\" cy=\"5\" r=\"4\"/>"_s
+                + u"</g>"_s.repeated(10'000) + u"</svg>"_s;
+        QJsonObject deep = goodCharacter(u"Snapper"_s);
+        deep[u"body"_s] = tooDeep;
+        QTest::newRow("a layer the renderer gives up on: groups 10,000 deep")
+                << u"Snapper.acs"_s << bytes(goodFile({ deep })) << u"Snapper.acs"_s << u"Snapper"_s
+                << u"@/Snapper.acs"_s << u"a parte “Snapper.body” do desenho não é um SVG válido"_s;
+        // The gestures' poses are drawn as the body is, and checked the same way.
+        QJsonObject deepPose = gesturingCharacter();
+        deepPose[u"poses"_s] = QJsonObject{ { u"cheer"_s, tooDeep } };
+        QTest::newRow("a pose the renderer gives up on")
+                << u"Snapper.acs"_s << bytes(goodFile({ deepPose })) << u"Snapper.acs"_s
+                << u"Snapper"_s << u"@/Snapper.acs"_s
+                << u"a parte “Snapper.poses.cheer” do desenho não é um SVG válido"_s;
     }
     void loadFailures()
     {

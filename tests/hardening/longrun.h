@@ -15,7 +15,7 @@ namespace hardening {
 
 // One round, starting and ending with frmSomar on view: an answer on one of the practice screens
 // (right or wrong, by turns), then addition → subtraction → multiplication → division →
-// addition, then the calculator opened, one key pressed, and its window closed.
+// addition, then the calculator opened, a dozen keys pressed, and its window closed.
 inline void playRound(WholeProgram &p, int round)
 {
     const auto press = [&p](const QString &screen, const QString &button) {
@@ -47,7 +47,16 @@ inline void playRound(WholeProgram &p, int round)
         press(screen, toNext);
     }
     press(u"frmSomar"_s, u"cmdCalcular"_s);
-    press(u"FrmCalcular"_s, u"Cmd7"_s);
+    // A child's burst of keys, other ones each round: digits, operations, the point, the sign,
+    // the conversions and the clear keys, each saying its word. (No "=": a result is said
+    // whatever follows it, and here the clock moves only in the answer's pause.)
+    static const QStringList keys{ u"Cmd7"_s,       u"cmd1"_s, u"CmdPlus"_s,     u"cmd2"_s,
+                                   u"cmddecimal"_s, u"cmd3"_s, u"CmdMultiply"_s, u"cmd4"_s,
+                                   u"CmdToggle"_s,  u"cmd5"_s, u"CmdMinus"_s,    u"cmd6"_s,
+                                   u"CmdClear"_s,   u"cmd8"_s, u"CmdDivide"_s,   u"Cmd9"_s,
+                                   u"CmdC2F"_s,     u"Cmd0"_s, u"CmdF2C"_s,      u"CmdClearAll"_s };
+    for (int i = 0; i < 12; ++i)
+        press(u"FrmCalcular"_s, keys[(round * 7 + i * 3) % keys.size()]);
     p.form(u"FrmCalcular"_s)->windowHandle()->close(); // the close box; frmSomar comes back
     WholeProgram::settle();
 }

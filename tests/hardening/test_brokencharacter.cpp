@@ -57,17 +57,26 @@ private Q_SLOTS:
         for (const QString &kind :
              { u"folder"_s, u"FIFO"_s, u"link to /dev/zero"_s, u"dangling link"_s, u"oversized"_s })
             QTest::newRow(qPrintable(kind)) << kind << QByteArray();
+        // Our file with another body.
+        const auto withBody = [this](const QString &inside) {
+            QJsonObject root = QJsonDocument::fromJson(goodFile).object();
+            QJsonArray characters = root[u"characters"_s].toArray();
+            QJsonObject snapper = characters[0].toObject();
+            snapper[u"body"_s] = u"<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 200 200\">"_s
+                    + inside + u"</svg>"_s;
+            characters[0] = snapper;
+            root[u"characters"_s] = characters;
+            return QJsonDocument(root).toJson();
+        };
         // Its body draws a picture from a FIFO beside it, which would hang the program if opened.
-        QJsonDocument outside = QJsonDocument::fromJson(goodFile);
-        QJsonObject root = outside.object();
-        QJsonArray characters = root[u"characters"_s].toArray();
-        QJsonObject snapper = characters[0].toObject();
-        snapper[u"body"_s] = u"<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 200 200\">"
-                             u"<image href=\"pipe\" width=\"200\" height=\"200\"/></svg>"_s;
-        characters[0] = snapper;
-        root[u"characters"_s] = characters;
         QTest::newRow("a layer that draws from a FIFO")
-                << u"FIFO beside"_s << QJsonDocument(root).toJson();
+                << u"FIFO beside"_s
+                << withBody(u"<image href=\"pipe\" width=\"200\" height=\"200\"/>"_s);
+        // Well-formed, but deeper than Qt SVG reads (75 kB): the turtle would be eyes and a mouth.
+        QTest::newRow("a layer Qt SVG will not draw: groups 10,000 deep")
+                << QString()
+                << withBody(u"<g>"_s.repeated(10'000) + u"<circle cx=\"100\" cy=\"100\" r=\"90\"/>"_s
+                            + u"</g>"_s.repeated(10'000));
     }
     void damagedCharacterFile()
     {

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A thousand rounds of the whole program: each screen loaded and unloaded once per round, by the
-// buttons and the close box, and one problem answered. In sanitizer builds LeakSanitizer watches
-// it: whatever a round leaks is leaked a thousand times. Afterwards the program is as it was after
-// its first rounds: the same widgets alive and no more memory in use (what outlives a round while
-// still reachable, a window or a cache entry, is no leak to LeakSanitizer), the same screen on
-// view, and each screen loaded once per round. BOLACHIM_LONGRUN_ROUNDS sets the number of rounds;
-// bench/hardening plays ten thousand and measures the program's memory over them.
+// buttons and the close box, one problem answered and a dozen calculator keys pressed. In
+// sanitizer builds LeakSanitizer watches it: whatever a round leaks is leaked a thousand times.
+// Afterwards the program is as it was after its first rounds: the same widgets alive and no more
+// memory in use (what outlives a round while still reachable, a window or a cache entry, is no
+// leak to LeakSanitizer), the same screen on view, and each screen loaded once per round.
+// BOLACHIM_LONGRUN_ROUNDS sets the number of rounds; bench/hardening plays ten thousand and
+// measures the program's memory over them.
 #include "tests/hardening/longrun.h"
 
 #include <malloc.h>
