@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -128,105 +129,155 @@ bool isDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
-} // namespace
+// The text as TextToNumber reads it: a character at a time, blanks skipped wherever they stand.
+class Cursor
+{
+public:
+    explicit Cursor(const QString &text) : m_p(text.constData()), m_end(m_p + text.size()) { }
+    // The next character that counts, or 0 at the end of the text (U+0000 ends the number too).
+    char16_t peek()
+    {
+        while (m_p < m_end && ignorable(m_p->unicode()))
+            ++m_p;
+        return m_p < m_end ? m_p->unicode() : u'\0';
+    }
+    // Steps over the character peek() gave, and gives the next one.
+    char16_t next()
+    {
+        ++m_p;
+        return peek();
+    }
+    // Steps over `s` when the text goes on with it (after any blanks).
+    bool skip(const QString &s)
+    {
+        peek();
+        if (s.isEmpty() || !QStringView(m_p, m_end).startsWith(s))
+            return false;
+        m_p += s.size();
+        return true;
+    }
 
-double TextToNumber(const QString &text)
+private:
+    const QChar *m_p;
+    const QChar *const m_end;
+};
+
+// An optional sign: whether it is "-".
+bool readSign(Cursor &in)
+{
+    const char16_t c = in.peek();
+    if (c != u'+' && c != u'-')
+        return false;
+    in.next();
+    return c == u'-';
+}
+
+// The digits of a number, its decimal point left out: the value is digits × 10^scale.
+struct Digits
 {
     // Only the first significant digits are kept. Every double, and every point halfway between
     // two doubles, is told apart from its neighbours within 768 significant digits, so past
     // those the rest of the digits only matter as "something non-zero follows", which one more
     // digit 1 stands for. The result is correctly rounded, and reading costs one pass over the
     // text whatever its length.
-    constexpr std::size_t keptDigits = 800;
+    static constexpr std::size_t kept = 800;
+
+    std::string digits; // significant digits, no leading zeros
+    qint64 scale = 0;
+    bool any = false; // the text had a digit, a zero too
+    bool droppedNonZero = false;
+
+    void add(char16_t c, bool afterPoint)
+    {
+        any = true;
+        if (digits.empty() && c == u'0') {
+            if (afterPoint)
+                --scale;
+        } else if (digits.size() < kept) {
+            digits += char(c);
+            if (afterPoint)
+                --scale;
+        } else {
+            if (!afterPoint)
+                ++scale;
+            droppedNonZero = droppedNonZero || c != u'0';
+        }
+    }
+
+    // The magnitude with `exponent`: infinity on overflow, 0 on underflow.
+    double value(qint64 exponent) &&
+    {
+        if (droppedNonZero) {
+            digits += '1';
+            --scale;
+        }
+        // |scale| is at most the text's length, so the sum cannot overflow; past +/-100000 the
+        // value is infinite or zero anyway, and strtod gets a short exponent.
+        const qint64 power = std::clamp(scale + exponent, qint64(-100'000), qint64(100'000));
+        digits += 'e';
+        digits += std::to_string(power);
+        // There is no decimal point in `digits`, so the C library's locale cannot change the
+        // reading. On overflow strtod gives HUGE_VAL, which is infinity.
+        return std::strtod(digits.c_str(), nullptr);
+    }
+};
+
+// The digits up to the first character that cannot go on the number, with the first "." or
+// `separator` as the decimal point.
+Digits readDigits(Cursor &in, const QString &separator)
+{
+    Digits d;
+    d.digits.reserve(Digits::kept + 24);
+    bool point = false;
+    for (char16_t c = in.peek();;) {
+        if (isDigit(c)) {
+            d.add(c, point);
+            c = in.next();
+        } else if (!point && c == u'.') {
+            point = true;
+            c = in.next();
+        } else if (!point && in.skip(separator)) {
+            point = true;
+            c = in.peek();
+        } else {
+            return d;
+        }
+    }
+}
+
+// An "E" counts only when digits follow it (after an optional sign); otherwise the number
+// ended before it, and nothing after it matters any more.
+qint64 readExponent(Cursor &in)
+{
     // Far beyond any exponent that can still give a finite, non-zero double.
     constexpr qint64 exponentCap = 1'000'000'000;
+    const char16_t c = in.peek();
+    if (c != u'E' && c != u'e')
+        return 0;
+    in.next();
+    const bool negative = readSign(in);
+    qint64 exponent = 0;
+    for (char16_t d = in.peek(); isDigit(d); d = in.next())
+        exponent = std::min(exponent * 10 + (d - u'0'), exponentCap);
+    return negative ? -exponent : exponent;
+}
 
+} // namespace
+
+double TextToNumber(const QString &text)
+{
     // The calculator shows its results with the regional separator and its point key appends
     // ".", so its display is read whole with either as the decimal point.
     const QString separator = QLocale().decimalPoint();
-
-    const QChar *p = text.constData();
-    const QChar *const end = p + text.size();
-    // The next character that counts, or 0 at the end of the text (U+0000 ends the number too).
-    auto peek = [&]() -> char16_t {
-        while (p < end && ignorable(p->unicode()))
-            ++p;
-        return p < end ? p->unicode() : u'\0';
-    };
-
-    char16_t c = peek();
-    bool negative = false;
-    if (c == u'+' || c == u'-') {
-        negative = c == u'-';
-        ++p;
-        c = peek();
-    }
-
-    std::string digits; // significant digits, no leading zeros
-    digits.reserve(keptDigits + 24);
-    qint64 scale = 0; // the value is digits × 10^scale
-    bool anyDigit = false;
-    bool point = false;
-    bool droppedNonZero = false;
-    for (;; ++p, c = peek()) {
-        if (isDigit(c)) {
-            anyDigit = true;
-            if (digits.empty() && c == u'0') {
-                if (point)
-                    --scale;
-            } else if (digits.size() < keptDigits) {
-                digits += char(c);
-                if (point)
-                    --scale;
-            } else {
-                if (!point)
-                    ++scale;
-                droppedNonZero = droppedNonZero || c != u'0';
-            }
-        } else if (!point && c == u'.') {
-            point = true;
-        } else if (!point && !separator.isEmpty() && QStringView(p, end).startsWith(separator)) {
-            point = true;
-            p += separator.size() - 1; // the loop steps over its last character
-        } else {
-            break;
-        }
-    }
-    if (!anyDigit)
+    Cursor in(text);
+    const bool negative = readSign(in);
+    Digits digits = readDigits(in, separator);
+    if (!digits.any)
         return 0;
-
-    // An "E" counts only when digits follow it (after an optional sign); otherwise the number
-    // ended before it, and nothing after it matters any more.
-    qint64 exponent = 0;
-    if (c == u'E' || c == u'e') {
-        ++p;
-        c = peek();
-        bool exponentNegative = false;
-        if (c == u'+' || c == u'-') {
-            exponentNegative = c == u'-';
-            ++p;
-            c = peek();
-        }
-        for (; isDigit(c); ++p, c = peek())
-            exponent = std::min(exponent * 10 + (c - u'0'), exponentCap);
-        if (exponentNegative)
-            exponent = -exponent;
-    }
-
-    if (digits.empty())
+    const qint64 exponent = readExponent(in);
+    if (digits.digits.empty())
         return negative ? -0.0 : 0.0;
-    if (droppedNonZero) {
-        digits += '1';
-        --scale;
-    }
-    // |scale| is at most the text's length, so the sum cannot overflow; past +/-100000 the value
-    // is infinite or zero anyway, and strtod gets a short exponent.
-    const qint64 power = std::clamp(scale + exponent, qint64(-100'000), qint64(100'000));
-    digits += 'e';
-    digits += std::to_string(power);
-    // There is no decimal point in `digits`, so the C library's locale cannot change the reading.
-    // On overflow strtod gives HUGE_VAL, which is infinity.
-    const double magnitude = std::strtod(digits.c_str(), nullptr);
+    const double magnitude = std::move(digits).value(exponent);
     return negative ? -magnitude : magnitude;
 }
 

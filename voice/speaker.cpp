@@ -41,6 +41,17 @@ qint64 audibleSamples(const qint16 *pcm, int count)
 // sound. Anything above this level is sound.
 constexpr int silenceLevel = 16;
 
+// Steps `pcm` over the silence it begins with: how many samples were left out.
+int leaveOutSilence(const qint16 *&pcm, int &count)
+{
+    const qint16 *first =
+            std::find_if(pcm, pcm + count, [](qint16 v) { return std::abs(int(v)) > silenceLevel; });
+    const int n = int(first - pcm);
+    count -= n;
+    pcm = first;
+    return n;
+}
+
 // How many of the voice's chunks (100 ms of sound each) go by between two reports of events.
 constexpr int eventBatchChunks = 4;
 
@@ -203,11 +214,7 @@ struct SpeakerThread::Worker
             if (stopped(seq))
                 return false;
             if (!sounding) {
-                const qint16 *first = std::find_if(
-                        pcm, pcm + count, [](qint16 v) { return std::abs(int(v)) > silenceLevel; });
-                leftOut += first - pcm;
-                count -= int(first - pcm);
-                pcm = first;
+                leftOut += leaveOutSilence(pcm, count);
                 sounding = count > 0;
             }
             audible += audibleSamples(pcm, count);
