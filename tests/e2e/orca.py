@@ -89,6 +89,17 @@ def orca_entries(path):
     return out
 
 
+class OtherOrca(Exception):
+    """Another Orca of this user started on the machine meanwhile (another run of the tests):
+    Orca will not run beside it."""
+
+
+# Orca will not start while another Orca of the same user runs anywhere on the machine.
+def other_orca():
+    return subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
+                          capture_output=True).returncode == 0
+
+
 class Session:
     def __init__(self, program, desktop, artefacts, flag, failures):
         self.program, self.desktop, self.artefacts = program, desktop, artefacts
@@ -121,6 +132,8 @@ class Session:
 
         def ready():
             if self.orca.poll() is not None:
+                if other_orca():
+                    raise OtherOrca()
                 raise CheckFailed(f"Orca ended with status {self.orca.returncode}")
             return os.path.exists(debug) and any(
                 kind == "speech" for kind, _ in orca_entries(debug))
@@ -309,10 +322,6 @@ def main():
         print("SKIP: missing " + ", ".join(missing))
         return SKIP
 
-    # Orca will not start while another Orca of the same user runs anywhere on the machine.
-    def other_orca():
-        return subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
-                              capture_output=True).returncode == 0
     try:
         wait_until(lambda: not other_orca(), 60, "another Orca to end", interval=1)
     except Timeout:
@@ -330,8 +339,12 @@ def main():
         desktop.pactl("load-module", "module-null-sink", "sink_name=readersink")
         os.environ.update(desktop.environment())  # pyatspi finds the accessibility bus here
         Session(args.program, desktop, args.artifacts, args.flag, failures).run()
-    status = headless.play_on(desktop, play, failures, args.artifacts, scratch,
-                              (CheckFailed, Timeout, RuntimeError))
+    try:
+        status = headless.play_on(desktop, play, failures, args.artifacts, scratch,
+                                  (CheckFailed, Timeout, RuntimeError))
+    except OtherOrca:
+        print("SKIP: another Orca started as this user on this machine during the run")
+        return SKIP
     if status == 0:
         print("every sentence reached Orca once, whole, in one voice")
     return status
