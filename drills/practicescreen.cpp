@@ -369,6 +369,13 @@ void PracticeScreen::NewProblem()
     m_questionText = questionText(m_info.operation, p.first, p.second);
     m_answer->setAccessibleDescription(QString());
     m_question = speak(m_questionText);
+    // Where the child has put the focus elsewhere in the window before the problem came, no focus
+    // change is coming to write the description: the box describes the new problem at once. (The
+    // screens give the answer box the focus right after drawing a problem, hence the queued look.)
+    QTimer::singleShot(0, m_answer, [this] {
+        if (m_answer->window()->focusWidget() != m_answer)
+            describeProblem();
+    });
 }
 
 void PracticeScreen::describeProblem()
