@@ -306,6 +306,28 @@ class Session:
                                           "was stopped")
 
 
+def play_session(args, attempt):
+    """Plays the whole session once on a desktop of its own; the exit status."""
+    artifacts = args.artifacts if attempt == 1 else args.artifacts + f"-{attempt}"
+    headless.fresh_folder(artifacts)
+    scratch = tempfile.mkdtemp(prefix="bolachim-orca.")
+    headless.start_watchdog(WATCHDOG_SECONDS, CheckFailed)
+    desktop = headless.Desktop(os.path.join(scratch, "desktop"), sound=True)
+    os.makedirs(desktop.root)
+    failures = []
+
+    def play():
+        desktop.pactl("load-module", "module-null-sink", "sink_name=readersink")
+        os.environ.update(desktop.environment())  # pyatspi finds the accessibility bus here
+        Session(args.program, desktop, artifacts, args.flag, failures).run()
+    try:
+        return headless.play_on(desktop, play, failures, artifacts, scratch,
+                                (CheckFailed, Timeout, RuntimeError))
+    except OtherOrca:
+        print("SKIP: another Orca started as this user on this machine during the run")
+        return SKIP
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -328,23 +350,17 @@ def main():
         print("SKIP: another Orca runs as this user on this machine")
         return SKIP
 
-    headless.fresh_folder(args.artifacts)
-    scratch = tempfile.mkdtemp(prefix="bolachim-orca.")
-    headless.start_watchdog(WATCHDOG_SECONDS, CheckFailed)
-    desktop = headless.Desktop(os.path.join(scratch, "desktop"), sound=True)
-    os.makedirs(desktop.root)
-    failures = []
-
-    def play():
-        desktop.pactl("load-module", "module-null-sink", "sink_name=readersink")
-        os.environ.update(desktop.environment())  # pyatspi finds the accessibility bus here
-        Session(args.program, desktop, args.artifacts, args.flag, failures).run()
-    try:
-        status = headless.play_on(desktop, play, failures, args.artifacts, scratch,
-                                  (CheckFailed, Timeout, RuntimeError))
-    except OtherOrca:
-        print("SKIP: another Orca started as this user on this machine during the run")
-        return SKIP
+    # Orca now and then tells nothing of an application for a stretch of a session (seen once in a
+    # fresh root: the name box's question told, then nothing until the calculator's result, the
+    # program's log showing every sentence said): a failed session is played once more, from the
+    # start, on a new desktop, and both are reported.
+    for attempt in (1, 2):
+        status = play_session(args, attempt)
+        if status != 1 or attempt == 2:
+            break
+        print("the session failed; playing it once more on a new desktop", flush=True)
+    if status == 0 and attempt == 2:
+        print("NOTE: passed on the second session; the first one's failures are above")
     if status == 0:
         print("every sentence reached Orca once, whole, in one voice")
     return status
